@@ -1,0 +1,164 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vt {
+
+Console::Console(Platform platform) : platform_(platform) {}
+
+void Console::checkpoint() {
+    if (!timer_on_ || handling_) return;
+    if (platform_.clock.now() < timer_due_) return;
+    // From the firing until it is switched on again the timer stays quiet,
+    // which also keeps it from re-entering its own handler.
+    timer_on_ = false;
+    timer_handler_();
+}
+
+void Console::flush() { platform_.display.present(model_); }
+
+void Console::emit_inline(std::string_view text, bool line_end) {
+    if (!model_.display_set()) platform_.display.write_inline(text, line_end);
+}
+
+void Console::console_color(int fg, int bg) {
+    checkpoint();
+    model_.color(fg, bg);
+}
+
+void Console::console_color(int fg) {
+    checkpoint();
+    model_.color(fg);
+}
+
+void Console::console_locate(int row, int col) {
+    checkpoint();
+    model_.locate(Row{row}, Col{col});
+}
+
+void Console::console_print(std::string_view text) {
+    checkpoint();
+    emit_inline(text, true);
+    model_.print(text);
+}
+
+void Console::console_print_inline(std::string_view text) {
+    checkpoint();
+    emit_inline(text, false);
+    model_.print_inline(text);
+}
+
+void Console::console_print_number(long n) {
+    checkpoint();
+    std::string text = n < 0 ? "-" : " ";
+    text += std::to_string(n < 0 ? 0UL - static_cast<unsigned long>(n) : n);
+    text += ' ';
+    emit_inline(text, true);
+    model_.print(text);
+}
+
+void Console::console_text_window(int top, int bottom) {
+    checkpoint();
+    model_.text_window(top, bottom);
+}
+
+void Console::console_clear() {
+    checkpoint();
+    model_.clear();
+}
+
+void Console::console_screen_mode(int mode) {
+    checkpoint();
+    model_.screen_mode(mode);
+}
+
+std::string Console::poll_key() {
+    checkpoint();
+    return platform_.keys.poll();
+}
+
+void Console::wait_for_input() {
+    checkpoint();
+    flush();
+    std::optional<Micros> deadline;
+    if (timer_on_ && !handling_) deadline = timer_due_;
+    platform_.keys.wait(deadline);
+    checkpoint();
+}
+
+void Console::set_keyboard_flags(int value) {
+    checkpoint();
+    if (value < 0 || value > 255) throw RunError(error_code::illegal_function_call);
+    keyboard_flags_ = static_cast<std::uint8_t>(value);
+    platform_.leds.set(keyboard_flags_);
+}
+
+void Console::pause(double iterations) {
+    checkpoint();
+    const double whole = std::floor(iterations);
+    if (!(whole >= 1.0)) return;
+    flush();
+    const double span = std::min(whole * static_cast<double>(kMicrosPerIteration), 1e15);
+    const Micros deadline = platform_.clock.now() + static_cast<Micros>(span);
+    for (;;) {
+        checkpoint();
+        const Micros now = platform_.clock.now();
+        if (now >= deadline) return;
+        Micros until = deadline;
+        if (timer_on_ && !handling_) until = std::min(until, timer_due_);
+        platform_.clock.sleep_until(until);
+    }
+}
+
+void Console::interval_timer_start(long period, std::function<void()> handler) {
+    checkpoint();
+    if (period < 1 || period > 86400) throw RunError(error_code::illegal_function_call);
+    timer_period_ = period;
+    timer_handler_ = std::move(handler);
+    timer_armed_ = true;
+    timer_on_ = true;
+    timer_due_ = platform_.clock.now() + period * 1000000LL;
+}
+
+void Console::interval_timer_on() {
+    checkpoint();
+    if (!timer_armed_) return;
+    timer_on_ = true;
+    timer_due_ = platform_.clock.now() + timer_period_ * 1000000LL;
+}
+
+void Console::interval_timer_off() { timer_on_ = false; }
+
+void Console::run_command(const std::string& line) {
+    checkpoint();
+    flush();
+    const Micros start = platform_.clock.now();
+    platform_.commands.run(line, model_);
+    // The timer does not count while a command runs.
+    timer_due_ += platform_.clock.now() - start;
+    flush();
+}
+
+void Console::register_error_handler(std::function<void(int)> handler) {
+    error_handler_ = std::move(handler);
+}
+
+void Console::dispatch_failure(const RunError& failure) {
+    if (!error_handler_ || handling_) {
+        emit_inline(standard_message(failure.code()), true);
+        model_.print(standard_message(failure.code()));
+        end_program();
+    }
+    handling_ = true;
+    error_handler_(failure.code());
+    end_program();
+}
+
+void Console::end_program() {
+    flush();
+    throw ProgramEnd{};
+}
+
+} // namespace vt

@@ -1,0 +1,109 @@
+#pragma once
+// The console: everything the program does to the screen, keyboard, keyboard
+// lights, clock and command interpreter goes through here. It owns the PC
+// screen model and the interval timer, and keeps the registered error handler
+// and the handling state.
+//
+// Every operation is a checkpoint: before it does anything, a due firing of
+// the interval timer runs its handler. The handler never runs in the middle
+// of an operation, while it runs already, in the handling state, or while the
+// timer is off.
+
+#include "console/platform.h"
+#include "console/run_error.h"
+#include "console/screen_model.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+
+// Thrown to end the program; the program's outermost loop turns it into exit
+// code 0 after the terminal has been restored.
+struct ProgramEnd {};
+
+// Time one counted pause iteration stands for.
+inline constexpr Micros kMicrosPerIteration = 5;
+
+class Console {
+  public:
+    explicit Console(Platform platform);
+
+    // ---- screen ----
+    void console_color(int fg, int bg);
+    void console_color(int fg);
+    void console_locate(int row, int col);
+    void console_print(std::string_view text);
+    void console_print_inline(std::string_view text);
+    void console_print_number(long n);
+    void console_text_window(int top, int bottom);
+    void console_clear();
+    void console_screen_mode(int mode);
+
+    // ---- keyboard ----
+    std::string poll_key();
+    // Waits for a key or for the interval timer's next firing, whichever comes
+    // first. The display is brought up to date before waiting.
+    void wait_for_input();
+    void set_keyboard_flags(int value);
+    std::uint8_t keyboard_flags() const { return keyboard_flags_; }
+
+    // ---- time ----
+    // A counted pause of floor(iterations) iterations (none below 1), slept
+    // rather than spun; the timer's checkpoints keep running inside it.
+    void pause(double iterations);
+
+    // ---- interval timer ----
+    // Period in whole seconds, 1..86400, else RunError 5. Switches it on.
+    void interval_timer_start(long period, std::function<void()> handler);
+    // Switches it on with the last period and handler; no effect when it was
+    // never given a period.
+    void interval_timer_on();
+    // Switches it off and discards a firing that is due.
+    void interval_timer_off();
+    bool interval_timer_is_on() const { return timer_on_; }
+
+    // ---- commands ----
+    void run_command(const std::string& line);
+
+    // ---- failures ----
+    void register_error_handler(std::function<void(int)> handler);
+    bool handling_state() const { return handling_; }
+    void leave_handling_state() { handling_ = false; }
+    // Passes a failure to the registered handler, or, with none registered or
+    // in the handling state, ends the program with the standard message.
+    [[noreturn]] void dispatch_failure(const RunError& failure);
+    // Program end: the display is brought up to date, then ProgramEnd.
+    [[noreturn]] void end_program();
+
+    // ---- introspection for the program's wiring and tests ----
+    ScreenModel& model() { return model_; }
+    const ScreenModel& model() const { return model_; }
+    Clock& clock() { return platform_.clock; }
+    // Brings the display up to date.
+    void flush();
+    // Runs a due timer firing.
+    void checkpoint();
+
+  private:
+    void emit_inline(std::string_view text, bool line_end);
+
+    Platform platform_;
+    ScreenModel model_;
+    std::uint8_t keyboard_flags_ = 0;
+
+    bool timer_on_ = false;
+    bool timer_armed_ = false;
+    long timer_period_ = 0;
+    Micros timer_due_ = 0;
+    std::function<void()> timer_handler_;
+
+    std::function<void(int)> error_handler_;
+    bool handling_ = false;
+};
+
+} // namespace vt

@@ -1,0 +1,30 @@
+#include "console/numbers.h"
+
+#include "console/run_error.h"
+
+#include <cmath>
+
+namespace vt {
+
+double round_half_even(double value) {
+    if (!std::isfinite(value)) return value;
+    const double lower = std::floor(value);
+    const double diff = value - lower;
+    if (diff < 0.5) return lower;
+    if (diff > 0.5) return lower + 1.0;
+    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
+}
+
+int to_whole(double value) {
+    const double r = round_half_even(value);
+    if (!(r >= -32768.0 && r <= 32767.0)) throw RunError(error_code::overflow);
+    return static_cast<int>(r);
+}
+
+std::int32_t to_whole_long(double value) {
+    const double r = round_half_even(value);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw RunError(error_code::overflow);
+    return static_cast<std::int32_t>(r);
+}
+
+} // namespace vt

@@ -1,0 +1,139 @@
+#include "console/screen_model.h"
+
+#include "console/run_error.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vt {
+
+namespace {
+[[noreturn]] void illegal() { throw RunError(error_code::illegal_function_call); }
+} // namespace
+
+ScreenModel::ScreenModel() {
+    for (auto& r : cells_) r.fill(Cell{});
+}
+
+void ScreenModel::color(int fg, int bg) {
+    if (fg < 0 || fg > 31 || bg < 0 || bg > 15) illegal();
+    fg_ = fg;
+    bg_ = bg;
+    attr_ = make_attribute(fg_, bg_);
+}
+
+void ScreenModel::color(int fg) {
+    if (fg < 0 || fg > 31) illegal();
+    fg_ = fg;
+    attr_ = make_attribute(fg_, bg_);
+}
+
+void ScreenModel::locate(Row row, Col col) {
+    const bool row_ok = (row.value >= top_ && row.value <= bottom_) || row.value == kRows;
+    if (!row_ok || col.value < 1 || col.value > kCols) illegal();
+    row_ = row.value;
+    col_ = col.value;
+}
+
+void ScreenModel::new_line() {
+    col_ = 1;
+    if (row_ == bottom_) {
+        scroll(top_, bottom_, 1, Cell{' ', attr_});
+    } else if (row_ < bottom_) {
+        ++row_;
+    }
+    // Below the window (row 25 under a shorter window) the cursor stays put.
+}
+
+void ScreenModel::write_text(std::string_view text) {
+    if (static_cast<int>(text.size()) > 81 - col_ && col_ != 1) new_line();
+    for (char c : text) {
+        if (col_ > kCols) new_line();
+        set(row_, col_, Cell{static_cast<std::uint8_t>(c), attr_});
+        ++col_;
+    }
+}
+
+void ScreenModel::print(std::string_view text) {
+    write_text(text);
+    new_line();
+}
+
+void ScreenModel::print_inline(std::string_view text) { write_text(text); }
+
+void ScreenModel::print_number(long n) {
+    std::string text = n < 0 ? "-" : " ";
+    const unsigned long magnitude = n < 0 ? 0UL - static_cast<unsigned long>(n) : n;
+    text += std::to_string(magnitude);
+    text += ' ';
+    print(text);
+}
+
+void ScreenModel::text_window(int top, int bottom) {
+    if (top < 1 || bottom > kRows || top > bottom) illegal();
+    top_ = top;
+    bottom_ = bottom;
+    row_ = top;
+    col_ = 1;
+}
+
+void ScreenModel::clear() {
+    const Cell blank{' ', attr_};
+    for (int r = top_; r <= bottom_; ++r)
+        for (int c = 1; c <= kCols; ++c) set(r, c, blank);
+    row_ = top_;
+    col_ = 1;
+}
+
+void ScreenModel::screen_mode(int mode) {
+    if (mode == 12) return;
+    if (mode != 0) illegal();
+    display_set_ = true;
+    fg_ = 7;
+    bg_ = 0;
+    attr_ = make_attribute(7, 0);
+    top_ = 1;
+    bottom_ = kRows;
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c) set(r, c, Cell{' ', attr_});
+    row_ = 1;
+    col_ = 1;
+}
+
+void ScreenModel::set(int row, int col, Cell cell) {
+    Cell& target = cells_[row - 1][col - 1];
+    if (target == cell) return;
+    target = cell;
+    ++generation_;
+}
+
+void ScreenModel::put_cell(int row, int col, Cell cell) {
+    row = std::clamp(row, 1, kRows);
+    col = std::clamp(col, 1, kCols);
+    set(row, col, cell);
+}
+
+void ScreenModel::set_cursor(int row, int col) {
+    row_ = std::clamp(row, 1, kRows);
+    col_ = std::clamp(col, 1, kCols + 1);
+}
+
+void ScreenModel::scroll(int top, int bottom, int n, Cell fill) {
+    top = std::clamp(top, 1, kRows);
+    bottom = std::clamp(bottom, top, kRows);
+    const int height = bottom - top + 1;
+    if (n >= height || -n >= height) {
+        for (int r = top; r <= bottom; ++r) cells_[r - 1].fill(fill);
+    } else if (n > 0) {
+        std::move(cells_.begin() + top - 1 + n, cells_.begin() + bottom, cells_.begin() + top - 1);
+        for (int r = bottom - n + 1; r <= bottom; ++r) cells_[r - 1].fill(fill);
+    } else if (n < 0) {
+        const int k = -n;
+        std::move_backward(cells_.begin() + top - 1, cells_.begin() + bottom - k,
+                           cells_.begin() + bottom);
+        for (int r = top; r < top + k; ++r) cells_[r - 1].fill(fill);
+    }
+    ++generation_;
+}
+
+} // namespace vt

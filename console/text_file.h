@@ -1,0 +1,100 @@
+#pragma once
+// Text files as the PC program sees them: bytes (code page 437, never
+// converted), lines ended by carriage return and line feed. Every failure
+// raises RunError with the code mapped from errno.
+//
+// Reading: a line ends at CR LF, at a lone LF (files edited on Unix) or at a
+// lone CR; a last line without a line end is still a line. A line longer than
+// kMaxLineLength keeps its first kMaxLineLength bytes and the rest is
+// consumed, so no input can make memory grow without bound.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt {
+
+inline constexpr std::size_t kMaxLineLength = 32767;
+
+class InputFile {
+  public:
+    // Open for reading: RunError 53 when the file does not exist.
+    explicit InputFile(const std::string& name);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // The next line without its line end; RunError 62 at end of file.
+    std::string read_line();
+    // A field read as a number: leading blanks skipped, up to a blank, comma or
+    // line end, its leading numeric part (0 when there is none).
+    double read_field_number();
+    // A field read as text: leading blanks skipped, up to a comma or line end
+    // (or within double quotes), trailing blanks dropped.
+    std::string read_field_text();
+    void close();
+
+  private:
+    int peek();
+    int get();
+    void fill();
+    bool at_line_end();
+    void consume_line_end();
+    void finish_field();
+
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t len_ = 0;
+    bool eof_ = false;
+};
+
+// The leading numeric part of a field: sign, digits, decimal point, exponent.
+double leading_number(std::string_view field);
+
+class OutputFile {
+  public:
+    // Open for appending: creates the file empty when it does not exist.
+    static OutputFile open_for_appending(const std::string& name);
+    ~OutputFile();
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+
+    // Writes the text followed by CR LF.
+    void write_line(std::string_view text);
+    void close();
+
+  private:
+    explicit OutputFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Deletes the file; RunError 53 when it does not exist.
+void delete_file(const std::string& name);
+
+bool file_exists(const std::string& name);
+
+// Replaces a file whole or not at all: the lines go to a temporary file beside
+// the target, which is flushed to disk and renamed over it on commit(). Until
+// then the target is untouched; a failure or destruction before commit removes
+// the temporary file.
+class AtomicFileWriter {
+  public:
+    explicit AtomicFileWriter(std::string target);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write_line(std::string_view text);
+    void commit();
+
+  private:
+    void discard() noexcept;
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+} // namespace vt
