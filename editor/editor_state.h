@@ -1,0 +1,40 @@
+#pragma once
+// The parameter editor's variables. They live for the whole run; the option
+// indices in particular are never reset.
+
+#include <array>
+#include <string>
+
+namespace vt {
+
+enum class Driver { pctnc, tfpcx };
+
+// Index into EditorState::option_index, one per parameter.
+enum class Parameter {
+    tfpcx_com,
+    tfpcx_baud,
+    tfpcx_buffers,
+    tfpcx_channels,
+    tfpcx_ini,
+    pctnc_com,
+    pctnc_irq,
+    pctnc_baud,
+    terminal_mode,
+};
+inline constexpr int kParameterCount = 9;
+
+struct EditorState {
+    Driver driver = Driver::pctnc;
+    int left_marker_col = 24;
+    int right_marker_col = 38;
+    int left_marker_color = 10;
+    int right_marker_color = 10;
+    int cursor_row = 6;
+    int row_above = 14;
+    int row_below = 8;
+    std::string key;
+    // Entry numbers start at 10; 0 until a parameter has been found in its list.
+    std::array<int, kParameterCount> option_index{};
+};
+
+} // namespace vt
