@@ -1,0 +1,35 @@
+#pragma once
+// Runs a command line on a pseudo-terminal of 80x25 and draws what it writes
+// straight onto the program's PC screen, the way a command ran on the PC: at
+// the program's cursor, over what the program drew, scrolling the whole
+// screen. Keys typed meanwhile go to the command.
+
+#include <string>
+
+#include "console/platform.h"
+
+namespace vt {
+
+class PtyCommandRunner : public CommandRunner {
+  public:
+    // input_fd is the descriptor keys arrive on: when it becomes readable,
+    // keys.poll() is asked for them. interpreter_path runs the line when
+    // COMSPEC is unset or empty.
+    PtyCommandRunner(Display& display, KeySource& keys, int input_fd, std::string interpreter_path);
+
+    // Runs "$COMSPEC /C line" (or "interpreter /C line") in the current
+    // directory and returns when it has ended and all its output is drawn.
+    // RunError 7 when no process can be made, 5 when the program cannot run.
+    void run(const std::string& line, ScreenModel& model) override;
+
+  private:
+    Display& display_;
+    KeySource& keys_;
+    int input_fd_;
+    std::string interpreter_path_;
+};
+
+// The command interpreter installed beside the running program's executable.
+std::string default_interpreter_path();
+
+} // namespace vt
