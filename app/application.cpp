@@ -1,1 +1,228 @@
-// placeholder
+#include "app/application.h"
+
+#include "console/numbers.h"
+#include "editor/parameter_editor.h"
+#include "effects/led_animation.h"
+#include "effects/screen_wipe.h"
+#include "launch/driver_start.h"
+#include "screens/greetings.h"
+#include "screens/main_screen.h"
+#include "screens/status_panels.h"
+#include "settings/config_file.h"
+#include "settings/credits.h"
+#include "settings/parameter_file.h"
+
+#include <optional>
+#include <string>
+
+namespace vt {
+
+namespace {
+
+std::string extended_key(int scan_code) {
+    return std::string{'\0', static_cast<char>(scan_code)};
+}
+
+void upper_case(std::string& key) {
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+namespace scan {
+constexpr int f1 = 59, f2 = 60, f3 = 61, f5 = 63, f8 = 66, f10 = 68, shift_f5 = 88;
+}
+
+} // namespace
+
+App::App(Platform platform) : console_(platform) {}
+
+int App::run() {
+    Entry next = Entry::full_start;
+    std::optional<RunError> failure;
+    for (;;) {
+        try {
+            if (failure) {
+                const RunError f = *failure;
+                failure.reset();
+                console_.dispatch_failure(f);
+            }
+            startup(next);
+        } catch (const Continue& c) {
+            next = c.entry;
+        } catch (const RunError& e) {
+            failure = e;
+        } catch (const ProgramEnd&) {
+            return 0;
+        }
+    }
+}
+
+void App::startup(Entry entry) {
+    ++startups_;
+    switch (entry) {
+    case Entry::full_start:
+        console_.register_error_handler([this](int code) { startup_error_handler(code); });
+        if (!read_config(config_)) wrong_line_screen();
+        editor_.left_marker_color = 10;
+        editor_.right_marker_color = 10;
+        [[fallthrough]];
+    case Entry::reload_parameters:
+        console_.register_error_handler([this](int code) { parameter_error_handler(code); });
+        [[fallthrough]];
+    case Entry::read_parameters:
+        read_parameters(settings_);
+        [[fallthrough]];
+    case Entry::rebuild_screen:
+        break;
+    }
+    console_.console_screen_mode(0);
+    console_.console_color(7, 0);
+    console_.console_clear();
+    console_.register_error_handler([this](int code) { unknown_error_screen(code); });
+    console_.leave_handling_state();
+    draw_title_bar(console_, config_);
+    flags_.led_until_escape = false;
+    arm_autostart();
+    main_loop();
+}
+
+void App::arm_autostart() {
+    if (config_.autostart_seconds == 0) return;
+    const long period = to_whole_long(config_.autostart_seconds);
+    console_.interval_timer_start(period, [this] { autostart(); });
+}
+
+void App::autostart() {
+    start_drivers(console_, config_, settings_, flags_);
+    throw Continue{Entry::full_start};
+}
+
+void App::main_loop() {
+    for (;;) {
+        draw_key_bar(console_, config_);
+        draw_pctnc_panel(console_, config_);
+        draw_pctnc_values(console_, settings_);
+        draw_tfpcx_panel(console_, config_);
+        draw_tfpcx_values(console_, settings_);
+        std::string key = console_.poll_key();
+        if (key.empty()) {
+            // Nothing changes until a key arrives or the timer falls due.
+            console_.wait_for_input();
+            continue;
+        }
+        upper_case(key);
+
+        if (key == extended_key(scan::f1) || key == extended_key(scan::f2)) {
+            play_led_animation(console_, config_, flags_);
+            console_.interval_timer_off();
+            run_parameter_editor(console_, config_, settings_, editor_, flags_,
+                                 key == extended_key(scan::f1) ? Driver::pctnc : Driver::tfpcx);
+            throw Continue{Entry::reload_parameters};
+        }
+        if (key == extended_key(scan::f3)) {
+            play_led_animation(console_, config_, flags_);
+            console_.interval_timer_off();
+            run_dos_shell(console_, config_, flags_);
+            throw Continue{Entry::rebuild_screen};
+        }
+        if (key == extended_key(scan::f5)) {
+            play_led_animation(console_, config_, flags_);
+            console_.interval_timer_off();
+            start_drivers(console_, config_, settings_, flags_);
+            throw Continue{Entry::full_start};
+        }
+        if (key == extended_key(scan::shift_f5)) {
+            play_led_animation(console_, config_, flags_);
+            console_.interval_timer_off();
+            start_drivers_verbose(console_, config_, settings_, flags_);
+            throw Continue{Entry::full_start};
+        }
+        if (key == extended_key(scan::f8)) {
+            play_led_animation(console_, config_, flags_);
+            console_.interval_timer_off();
+            show_greetings(console_, config_, flags_);
+            console_.interval_timer_on();
+            continue; // the remaining rows cannot match this key
+        }
+        if (key == extended_key(scan::f10)) {
+            play_led_animation(console_, config_, flags_);
+            console_.interval_timer_off();
+            quit_program(console_, config_, flags_);
+        }
+        if (key == "\x1b" && config_.escape_keyword == "ESC") {
+            console_.interval_timer_off();
+            play_led_animation(console_, config_, flags_);
+            quit_program(console_, config_, flags_);
+        }
+    }
+}
+
+// ---- error handlers --------------------------------------------------------
+
+void App::startup_error_handler(int code) {
+    switch (code) {
+    case error_code::input_past_end:
+        wrong_line_screen();
+    case error_code::file_not_found:
+        write_default_config(console_);
+    case error_code::permission_denied:
+        disk_error_screen();
+    case error_code::illegal_function_call:
+        unsupported_screen();
+    default:
+        unknown_error_screen(code);
+    }
+}
+
+void App::parameter_error_handler(int) {
+    write_default_parameters();
+    throw Continue{Entry::read_parameters};
+}
+
+void App::fatal_screen_head(bool reset_display) {
+    if (reset_display) {
+        console_.console_screen_mode(12);
+        console_.console_screen_mode(0);
+    }
+    console_.console_print("");
+    console_.console_color(15);
+    console_.console_print(kErrorBanner);
+    console_.console_print("");
+    console_.console_color(12);
+    console_.console_print("ERROR!!");
+}
+
+void App::wrong_line_screen() {
+    fatal_screen_head(true);
+    console_.console_color(7);
+    console_.console_print("There is a wrong line in the file  VELOTAR.CFG !");
+    console_.console_print("If you can't find it, then delete VELOTAR.CFG and start again.");
+    console_.end_program();
+}
+
+void App::unknown_error_screen(int code) {
+    fatal_screen_head(true);
+    console_.console_color(7);
+    console_.console_print_inline("Unknown error: ");
+    console_.console_print_number(code);
+    console_.end_program();
+}
+
+void App::disk_error_screen() {
+    fatal_screen_head(false);
+    console_.console_color(7);
+    console_.console_print("Sorry, disk is not ready!!");
+    console_.console_print("It is write protected or it is crashed!");
+    console_.console_print("Correct this problem and start again.");
+    console_.end_program();
+}
+
+void App::unsupported_screen() {
+    fatal_screen_head(false);
+    console_.console_color(7);
+    console_.console_print("This computer won`t support one of the routines in this programm!!!");
+    console_.console_print("ErrorCode = 5");
+    console_.end_program();
+}
+
+} // namespace vt
