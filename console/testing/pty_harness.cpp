@@ -1,0 +1,344 @@
+#include "console/testing/pty_harness.h"
+
+#include "console/cp437.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vt::testing {
+
+namespace {
+
+constexpr Rgb kVga[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+// ANSI colour order (red before blue) to PC order (blue before red).
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int ms_left(PtyHarness::Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PtyHarness::Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+} // namespace
+
+Rgb vga_color(int pc_color) {
+    return kVga[pc_color & 15];
+}
+
+struct PtyHarness::Emulator {
+    VTerm* term = nullptr;
+    VTermScreen* screen = nullptr;
+    VTermState* state = nullptr;
+    VTermScreenCallbacks callbacks{};
+
+    ~Emulator() {
+        if (term) vterm_free(term);
+    }
+
+    static int on_settermprop(VTermProp prop, VTermValue* value, void* user) {
+        auto* h = static_cast<PtyHarness*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) h->cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN && value->boolean) h->altscreen_seen_ = true;
+        return 1;
+    }
+
+    static int on_pushline(int, const VTermScreenCell*, void* user) {
+        ++static_cast<PtyHarness*>(user)->scrolled_lines_;
+        return 1;
+    }
+
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &c);
+        return c;
+    }
+};
+
+PtyHarness::PtyHarness(PtyOptions options)
+    : options_(std::move(options)), rows_(options_.rows), cols_(options_.cols),
+      emulator_(std::make_unique<Emulator>()) {
+    // Everything the child needs is built before the fork.
+    std::vector<std::string> argv_store{options_.path};
+    argv_store.insert(argv_store.end(), options_.args.begin(), options_.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_store;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        const auto name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& [n, v] : options_.env) replaced = replaced || n == name;
+        if (!replaced) env_store.emplace_back(entry);
+    }
+    for (const auto& [n, v] : options_.env) env_store.push_back(n + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : env_store) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const char* dir = options_.working_dir.empty() ? nullptr : options_.working_dir.c_str();
+
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(cols_);
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+    if (pid_ == 0) {
+        if (dir && chdir(dir) != 0) _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+
+    Emulator& e = *emulator_;
+    e.term = vterm_new(rows_, cols_);
+    vterm_set_utf8(e.term, 1);
+    // Answers to queries are dropped: the program must not depend on them.
+    vterm_output_set_callback(
+        e.term, [](const char*, size_t, void*) {}, nullptr);
+    e.screen = vterm_obtain_screen(e.term);
+    e.state = vterm_obtain_state(e.term);
+    e.callbacks.settermprop = Emulator::on_settermprop;
+    e.callbacks.sb_pushline = Emulator::on_pushline;
+    vterm_screen_set_callbacks(e.screen, &e.callbacks, this);
+    vterm_screen_enable_altscreen(e.screen, 1);
+    vterm_screen_reset(e.screen, 1);
+    if (options_.bold_is_bright) vterm_state_set_bold_highbright(e.state, 1);
+}
+
+PtyHarness::~PtyHarness() {
+    if (!exit_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (master_ >= 0) close(master_);
+}
+
+void PtyHarness::send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pump(std::chrono::milliseconds(10));
+        } else {
+            return; // the child has gone
+        }
+    }
+}
+
+void PtyHarness::signal(int sig) {
+    if (!exit_) kill(pid_, sig);
+}
+
+void PtyHarness::feed(const char* bytes, std::size_t n) {
+    output_.append(bytes, n);
+    vterm_input_write(emulator_->term, bytes, n);
+}
+
+bool PtyHarness::pump(std::chrono::milliseconds timeout) {
+    bool any = false;
+    pollfd p{master_, POLLIN, 0};
+    int wait_ms = static_cast<int>(timeout.count());
+    for (;;) {
+        const int r = poll(&p, 1, wait_ms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return any;
+        char buffer[8192];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) return any; // EIO: no process holds the terminal any more
+        feed(buffer, static_cast<std::size_t>(n));
+        any = true;
+        wait_ms = 0;
+    }
+}
+
+bool PtyHarness::wait_until(const std::function<bool()>& predicate,
+                            std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    pump();
+    for (;;) {
+        if (predicate()) return true;
+        const int left = ms_left(deadline);
+        if (left == 0) return false;
+        if (!pump(std::chrono::milliseconds(std::min(left, 50)))) {
+            // No output: the predicate may still turn on the child's state.
+            if (!running()) {
+                pump();
+                return predicate();
+            }
+        }
+    }
+}
+
+void PtyHarness::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (ms_left(deadline) > 0) {
+        if (!pump(quiet)) return;
+    }
+}
+
+std::string PtyHarness::row_text(int row) const {
+    std::string s;
+    for (int c = 1; c <= cols_; ++c) append_utf8(s, cell_char(row, c));
+    return s;
+}
+
+std::string PtyHarness::row_cp437(int row) const {
+    return cells_cp437(row, 1, cols_);
+}
+
+std::string PtyHarness::cells_cp437(int row, int from, int to) const {
+    std::string s;
+    for (int c = from; c <= to; ++c)
+        s.push_back(static_cast<char>(cell_cp437(row, c).value_or('?')));
+    return s;
+}
+
+char32_t PtyHarness::cell_char(int row, int col) const {
+    const auto c = emulator_->cell(row, col);
+    return c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+}
+
+std::optional<std::uint8_t> PtyHarness::cell_cp437(int row, int col) const {
+    return unicode_to_cp437(cell_char(row, col));
+}
+
+namespace {
+
+Rgb to_rgb(const VTermScreen* screen, VTermColor color) {
+    vterm_screen_convert_color_to_rgb(screen, &color);
+    return Rgb{color.rgb.red, color.rgb.green, color.rgb.blue};
+}
+
+std::optional<int> to_pc(VTermColor color, bool is_default) {
+    if (is_default) return std::nullopt;
+    if (VTERM_COLOR_IS_INDEXED(&color)) {
+        const int i = color.indexed.idx;
+        if (i < 16) return kAnsiToPc[i % 8] + (i >= 8 ? 8 : 0);
+        return std::nullopt;
+    }
+    const Rgb rgb{color.rgb.red, color.rgb.green, color.rgb.blue};
+    for (int i = 0; i < 16; ++i)
+        if (kVga[i] == rgb) return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+Rgb PtyHarness::cell_fg(int row, int col) const {
+    return to_rgb(emulator_->screen, emulator_->cell(row, col).fg);
+}
+Rgb PtyHarness::cell_bg(int row, int col) const {
+    return to_rgb(emulator_->screen, emulator_->cell(row, col).bg);
+}
+std::optional<int> PtyHarness::cell_fg_pc(int row, int col) const {
+    const auto c = emulator_->cell(row, col);
+    return to_pc(c.fg, VTERM_COLOR_IS_DEFAULT_FG(&c.fg));
+}
+std::optional<int> PtyHarness::cell_bg_pc(int row, int col) const {
+    const auto c = emulator_->cell(row, col);
+    return to_pc(c.bg, VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
+}
+bool PtyHarness::cell_default_fg(int row, int col) const {
+    const auto c = emulator_->cell(row, col);
+    return VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
+}
+bool PtyHarness::cell_default_bg(int row, int col) const {
+    const auto c = emulator_->cell(row, col);
+    return VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+}
+bool PtyHarness::cell_bold(int row, int col) const {
+    return emulator_->cell(row, col).attrs.bold;
+}
+bool PtyHarness::cell_blink(int row, int col) const {
+    return emulator_->cell(row, col).attrs.blink;
+}
+bool PtyHarness::cell_reverse(int row, int col) const {
+    return emulator_->cell(row, col).attrs.reverse;
+}
+
+CursorPos PtyHarness::cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(emulator_->state, &pos);
+    return CursorPos{pos.row + 1, pos.col + 1};
+}
+
+void PtyHarness::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(emulator_->term, rows, cols);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    // The kernel sends SIGWINCH to the terminal's foreground process group.
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyHarness::reap(int status) {
+    ExitStatus e;
+    if (WIFEXITED(status)) {
+        e.exited = true;
+        e.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        e.signaled = true;
+        e.signal = WTERMSIG(status);
+    }
+    exit_ = e;
+}
+
+bool PtyHarness::running() {
+    if (exit_) return false;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        reap(status);
+        return false;
+    }
+    return true;
+}
+
+std::optional<ExitStatus> PtyHarness::wait_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (!running()) {
+            // What the child wrote last is still in the terminal's buffer.
+            while (pump(std::chrono::milliseconds(20))) {
+            }
+            return exit_;
+        }
+        const int left = ms_left(deadline);
+        if (left == 0) return std::nullopt;
+        pump(std::chrono::milliseconds(std::min(left, 20)));
+    }
+}
+
+termios PtyHarness::modes() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+}
+
+} // namespace vt::testing

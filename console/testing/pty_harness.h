@@ -1,0 +1,155 @@
+#pragma once
+// Runs a program on a pseudo-terminal and reads its output back through a real
+// terminal emulator (libvterm's screen layer), so that tests see the cells,
+// colours and cursor a user would see. Rows and columns are counted from 1, as
+// in the PC screen model.
+//
+// The emulator answers no queries: a program that waits for an answer from
+// its terminal hangs here as it would on many real pseudo-terminals.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vt::testing {
+
+struct PtyOptions {
+    std::string path;
+    // argv[1..]; argv[0] is the path.
+    std::vector<std::string> args;
+    // Added to (or replacing in) the test's own environment.
+    std::vector<std::pair<std::string, std::string>> env;
+    // Where the child starts; empty: the test's working directory.
+    std::string working_dir;
+    int rows = 25;
+    int cols = 80;
+    // Emulate terminals with 8 colours, which show bold as bright.
+    bool bold_is_bright = false;
+};
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// How the child ended.
+struct ExitStatus {
+    bool exited = false; // by exit(); code is valid
+    int code = 0;
+    bool signaled = false; // by a signal; signal is valid
+    int signal = 0;
+};
+
+// The cursor, 1-based.
+struct CursorPos {
+    int row = 1;
+    int col = 1;
+    friend bool operator==(const CursorPos&, const CursorPos&) = default;
+};
+
+class PtyHarness {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // Spawns the program; throws std::runtime_error when the pseudo-terminal
+    // cannot be made. A program that cannot be executed exits with code 127.
+    explicit PtyHarness(PtyOptions options);
+    // Kills a child that is still running and reaps it.
+    ~PtyHarness();
+    PtyHarness(const PtyHarness&) = delete;
+    PtyHarness& operator=(const PtyHarness&) = delete;
+
+    pid_t pid() const { return pid_; }
+    int master_fd() const { return master_; }
+
+    // Writes bytes to the program's input.
+    void send(std::string_view bytes);
+    void signal(int sig);
+
+    // Reads what output is available, waiting up to timeout for the first of
+    // it; feeds it to the emulator. Returns whether any byte came.
+    bool pump(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+    // Pumps output until predicate holds or timeout passes; checks predicate
+    // after each chunk. Returns whether it held.
+    bool wait_until(const std::function<bool()>& predicate,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Pumps until the program has written nothing for quiet (or timeout).
+    void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
+                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+    // ---- the emulated screen ----
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    // The row as UTF-8 text, trailing blanks kept (cols characters).
+    std::string row_text(int row) const;
+    // The row as code page 437 bytes ('?' for a character it lacks).
+    std::string row_cp437(int row) const;
+    // Columns from..to of a row as code page 437 bytes.
+    std::string cells_cp437(int row, int from, int to) const;
+    char32_t cell_char(int row, int col) const;
+    std::optional<std::uint8_t> cell_cp437(int row, int col) const;
+    Rgb cell_fg(int row, int col) const;
+    Rgb cell_bg(int row, int col) const;
+    // The PC colour 0..15 of the cell, when its colour is one of the 16
+    // indexed colours or exactly one of the VGA palette's; none for the
+    // terminal's default colour or anything else.
+    std::optional<int> cell_fg_pc(int row, int col) const;
+    std::optional<int> cell_bg_pc(int row, int col) const;
+    bool cell_default_fg(int row, int col) const;
+    bool cell_default_bg(int row, int col) const;
+    bool cell_bold(int row, int col) const;
+    bool cell_blink(int row, int col) const;
+    bool cell_reverse(int row, int col) const;
+    CursorPos cursor() const;
+    bool cursor_visible() const { return cursor_visible_; }
+    bool alternate_screen_seen() const { return altscreen_seen_; }
+    // Lines that scrolled off the top of the emulated screen so far.
+    int scrolled_lines() const { return scrolled_lines_; }
+
+    void resize(int rows, int cols);
+
+    // ---- the child ----
+    // Waits for the child to end, pumping output meanwhile. None on timeout.
+    std::optional<ExitStatus>
+    wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool running();
+
+    // ---- raw output ----
+    const std::string& output() const { return output_; }
+    std::size_t mark() const { return output_.size(); }
+    std::string since(std::size_t mark) const { return output_.substr(mark); }
+
+    // The terminal modes as the program left them (tcgetattr on the master).
+    termios modes() const;
+
+  private:
+    struct Emulator;
+    void feed(const char* bytes, std::size_t n);
+    void reap(int status);
+
+    PtyOptions options_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int rows_;
+    int cols_;
+    std::unique_ptr<Emulator> emulator_;
+    std::string output_;
+    std::optional<ExitStatus> exit_;
+    bool cursor_visible_ = true;
+    bool altscreen_seen_ = false;
+    int scrolled_lines_ = 0;
+};
+
+// The VGA palette, PC colour order.
+Rgb vga_color(int pc_color);
+
+} // namespace vt::testing
