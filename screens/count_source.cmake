@@ -1,0 +1,52 @@
+# Counts the lines and bytes of the program's sources and writes them as a
+# header for the greetings screen. Run at build time with
+#   -DSOURCE_DIR=<top of the sources> -DFOLDERS=<folder,folder,...>
+#   -DOUTPUT=<header> -DSTAMP=<file touched on every count>
+# A line is counted at every line feed, and once more for a last line that has
+# none. The header is rewritten only when the figures change.
+
+string(REPLACE "," ";" folders "${FOLDERS}")
+set(patterns)
+foreach(folder IN LISTS folders)
+    list(APPEND patterns "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+endforeach()
+file(GLOB_RECURSE sources ${patterns})
+
+set(lines 0)
+set(bytes 0)
+foreach(source IN LISTS sources)
+    file(SIZE "${source}" size)
+    math(EXPR bytes "${bytes} + ${size}")
+    if(size EQUAL 0)
+        continue()
+    endif()
+    file(READ "${source}" text)
+    string(REGEX REPLACE "[^\n]+" "" line_feeds "${text}")
+    string(LENGTH "${line_feeds}" count)
+    string(LENGTH "${text}" text_length)
+    math(EXPR last "${text_length} - 1")
+    string(SUBSTRING "${text}" ${last} 1 last_char)
+    if(NOT last_char STREQUAL "\n")
+        math(EXPR count "${count} + 1")
+    endif()
+    math(EXPR lines "${lines} + ${count}")
+endforeach()
+
+set(header "#pragma once
+// Generated at build time: the size of the program's own source.
+
+namespace vt {
+
+inline constexpr long kSourceLines = ${lines};
+inline constexpr long kSourceBytes = ${bytes};
+
+} // namespace vt
+")
+file(TOUCH "${STAMP}")
+if(EXISTS "${OUTPUT}")
+    file(READ "${OUTPUT}" previous)
+    if(previous STREQUAL header)
+        return()
+    endif()
+endif()
+file(WRITE "${OUTPUT}" "${header}")
