@@ -1,0 +1,45 @@
+#pragma once
+// Shared pieces of the editor's tests: a scratch working directory, file
+// helpers, the stored parameters and the screen colours the tests draw with.
+
+#include "settings/driver_settings.h"
+#include "settings/menu_config.h"
+
+#include <string>
+#include <vector>
+
+namespace vt::testing {
+
+// Makes a fresh directory, works in it, and on destruction returns to the
+// previous working directory and removes it.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::string read_file(const std::string& name);
+void write_file(const std::string& name, const std::string& bytes);
+
+// The nine values of a fresh velotar.dat, in file order.
+DriverSettings stored_defaults();
+
+// velotar.dat as it must be written for these values in file order, written
+// out from the file's layout rather than from the writer.
+std::string parameter_file_bytes(const std::vector<std::string>& values);
+
+// Colours of the default velotar.cfg, no pauses, no autostart.
+MenuConfig screen_config();
+
+// The default velotar.cfg with the autostart off and both delays at 0, so
+// that a scenario waits only for its keys.
+std::string quick_config_text();
+
+} // namespace vt::testing

@@ -1,0 +1,279 @@
+#include "editor/option_lists.h"
+
+#include "console/testing/headless.h"
+#include "tests/editor/editor_support.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+using testing::cells_text;
+
+int& index_of(EditorState& state, Parameter p) {
+    return state.option_index[static_cast<std::size_t>(p)];
+}
+
+TEST(OptionLists, EveryListHasOneWidthAndEachScreenRowOneList) {
+    std::set<std::pair<Driver, int>> places;
+    for (const OptionList& list : option_lists()) {
+        ASSERT_FALSE(list.entries.empty());
+        for (std::string_view entry : list.entries) {
+            EXPECT_EQ(entry.size(), list.entries.front().size()) << entry;
+        }
+        EXPECT_TRUE(places.insert({list.driver, list.row}).second) << list.row;
+        EXPECT_EQ(option_list_at(list.driver, list.row), &list);
+    }
+    EXPECT_EQ(places.size(), 9u);
+    EXPECT_EQ(option_list_at(Driver::pctnc, kPctncFixedRow), nullptr);
+}
+
+TEST(OptionLists, ListsHoldTheDisplayTextsInOrder) {
+    struct Case {
+        Parameter parameter;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {Parameter::pctnc_com, {"1", "2", "3", "4"}},
+        {Parameter::pctnc_irq, {"3", "4", "5", "7"}},
+        {Parameter::pctnc_baud,
+         {"1200  ", "2400  ", "4800  ", "9600  ", "19200 ", "38400 ", "57600 ", "115200"}},
+        {Parameter::terminal_mode, {"NO\xff", "YES"}},
+        {Parameter::tfpcx_com, {"1", "2", "3", "4"}},
+        {Parameter::tfpcx_baud, {"300 ", "1200", "2400", "4800", "9600"}},
+        {Parameter::tfpcx_buffers,
+         {"100 ", "200 ", "300 ", "400 ", "500 ", "600 ", "700 ", "800 ", "900 ", "1000", "1100",
+          "1200", "1300", "1400"}},
+        {Parameter::tfpcx_channels, {"10", "20", "30", "40"}},
+        {Parameter::tfpcx_ini, {"NO\xff", "YES"}},
+    };
+    for (const Case& c : cases) {
+        const OptionList& list = option_lists()[static_cast<std::size_t>(c.parameter)];
+        EXPECT_EQ(list.parameter, c.parameter);
+        EXPECT_EQ(std::vector<std::string>(list.entries.begin(), list.entries.end()), c.entries);
+        EXPECT_EQ(list.last_number(), 9 + static_cast<int>(c.entries.size()));
+    }
+}
+
+TEST(SyncOptionIndices, FindsExactTextsAndKeepsTheNumberOfOthers) {
+    EditorState state;
+    state.option_index.fill(7);
+    DriverSettings s = testing::stored_defaults();
+    s.tfpcx_ini = "yes";    // case matters
+    s.terminal_mode = "NO"; // without byte 255
+    sync_option_indices(state, s);
+    EXPECT_EQ(index_of(state, Parameter::tfpcx_com), 11);
+    EXPECT_EQ(index_of(state, Parameter::tfpcx_baud), 11);
+    EXPECT_EQ(index_of(state, Parameter::tfpcx_buffers), 7); // "800" is not "800 "
+    EXPECT_EQ(index_of(state, Parameter::tfpcx_channels), 10);
+    EXPECT_EQ(index_of(state, Parameter::tfpcx_ini), 7);
+    EXPECT_EQ(index_of(state, Parameter::pctnc_com), 10);
+    EXPECT_EQ(index_of(state, Parameter::pctnc_irq), 11);
+    EXPECT_EQ(index_of(state, Parameter::pctnc_baud), 7); // "38400" is not "38400 "
+    EXPECT_EQ(index_of(state, Parameter::terminal_mode), 7);
+}
+
+TEST(SyncOptionIndices, ColoursTheMarkerOfTheEndTheCursorValueStandsAt) {
+    struct Case {
+        Driver driver;
+        int row;
+        std::string DriverSettings::*field;
+        std::string text;
+        int left;
+        int right;
+    };
+    const Case cases[] = {
+        {Driver::pctnc, 6, &DriverSettings::pctnc_com, "1", 12, 10},
+        {Driver::pctnc, 6, &DriverSettings::pctnc_com, "4", 10, 12},
+        {Driver::pctnc, 6, &DriverSettings::pctnc_com, "2", 10, 10},
+        {Driver::pctnc, 10, &DriverSettings::pctnc_baud, "38400", 10, 10},
+        {Driver::pctnc, 14, &DriverSettings::terminal_mode, "YES", 10, 12},
+        {Driver::tfpcx, 10, &DriverSettings::tfpcx_buffers, "1400", 10, 12},
+        {Driver::tfpcx, 14, &DriverSettings::tfpcx_ini, "NO\xff", 12, 10},
+        // the colours belong to the cursor's row of the edited driver only
+        {Driver::tfpcx, 6, &DriverSettings::pctnc_com, "4", 10, 10},
+        {Driver::pctnc, 12, &DriverSettings::tfpcx_channels, "10", 10, 10},
+    };
+    for (const Case& c : cases) {
+        EditorState state;
+        state.driver = c.driver;
+        state.cursor_row = c.row;
+        DriverSettings s = testing::stored_defaults();
+        s.pctnc_com = "2";
+        s.tfpcx_com = "2";
+        s.*c.field = c.text;
+        sync_option_indices(state, s);
+        EXPECT_EQ(state.left_marker_color, c.left) << c.text << " row " << c.row;
+        EXPECT_EQ(state.right_marker_color, c.right) << c.text << " row " << c.row;
+    }
+}
+
+TEST(SyncOptionIndices, NeverTurnsAMarkerBackToGreen) {
+    EditorState state;
+    state.left_marker_color = 12;
+    state.right_marker_color = 12;
+    DriverSettings s = testing::stored_defaults();
+    s.pctnc_com = "2";
+    sync_option_indices(state, s);
+    EXPECT_EQ(state.left_marker_color, 12);
+    EXPECT_EQ(state.right_marker_color, 12);
+}
+
+class StepOptionTest : public ::testing::Test {
+  protected:
+    void SetUp() override { console.console_screen_mode(0); }
+
+    // One editor pass's sync, then a step, as Right (+1) or Left (-1) does it.
+    void step(Driver driver, int row, int delta) {
+        state.driver = driver;
+        state.cursor_row = row;
+        sync_option_indices(state, settings);
+        step_option(console, state, settings, delta);
+    }
+
+    testing::Headless h;
+    Console console{h.platform()};
+    EditorState state;
+    DriverSettings settings = testing::stored_defaults();
+};
+
+TEST_F(StepOptionTest, PctncComPortWritesItsIrq) {
+    struct Case {
+        std::string com;
+        std::string irq;
+        int delta;
+        std::string new_com;
+        std::string new_irq;
+    };
+    const Case cases[] = {
+        {"1", "5", -1, "1", "4"}, // clamped at the first port, the IRQ still written
+        {"1", "4", +1, "2", "3"}, {"2", "3", +1, "3", "5"}, {"3", "5", +1, "4", "7"},
+        {"4", "3", +1, "4", "7"}, {"4", "7", -1, "3", "5"},
+    };
+    for (const Case& c : cases) {
+        settings.pctnc_com = c.com;
+        settings.pctnc_irq = c.irq;
+        step(Driver::pctnc, 6, c.delta);
+        EXPECT_EQ(settings.pctnc_com, c.new_com) << c.com << c.delta;
+        EXPECT_EQ(settings.pctnc_irq, c.new_irq) << c.com << c.delta;
+        EXPECT_EQ(cells_text(console.model(), 6, 27, 27), c.new_com);
+        EXPECT_EQ(cells_text(console.model(), 8, 27, 27), c.new_irq);
+    }
+}
+
+TEST_F(StepOptionTest, IrqAndTfpcxComPortWriteOnlyThemselves) {
+    settings.pctnc_com = "2";
+    settings.pctnc_irq = "3";
+    step(Driver::pctnc, 8, +1);
+    EXPECT_EQ(settings.pctnc_irq, "4");
+    EXPECT_EQ(settings.pctnc_com, "2");
+
+    step(Driver::tfpcx, 6, +1);
+    EXPECT_EQ(settings.tfpcx_com, "3");
+    EXPECT_EQ(settings.pctnc_irq, "4");
+}
+
+TEST_F(StepOptionTest, MarkersTurnGreenOnlyOneEntryAwayFromTheirEnd) {
+    struct Case {
+        Driver driver;
+        int row;
+        std::string DriverSettings::*field;
+        std::string from;
+        int delta;
+        std::string to;
+        // colours right after the step, from 12 on both sides
+        int left_after_step;
+        int right_after_step;
+    };
+    const Case cases[] = {
+        {Driver::pctnc, 10, &DriverSettings::pctnc_baud, "2400  ", -1, "1200  ", 12, 12},
+        {Driver::pctnc, 10, &DriverSettings::pctnc_baud, "1200  ", +1, "2400  ", 10, 12},
+        {Driver::pctnc, 10, &DriverSettings::pctnc_baud, "115200", -1, "57600 ", 12, 10},
+        {Driver::pctnc, 10, &DriverSettings::pctnc_baud, "115200", +1, "115200", 12, 12},
+        {Driver::pctnc, 14, &DriverSettings::terminal_mode, "YES", -1, "NO\xff", 12, 10},
+        {Driver::pctnc, 14, &DriverSettings::terminal_mode, "NO\xff", +1, "YES", 10, 12},
+        {Driver::tfpcx, 8, &DriverSettings::tfpcx_baud, "300 ", -1, "300 ", 12, 12},
+        {Driver::tfpcx, 10, &DriverSettings::tfpcx_buffers, "1300", +1, "1400", 12, 12},
+    };
+    for (const Case& c : cases) {
+        settings.*c.field = c.from;
+        state.driver = c.driver;
+        state.cursor_row = c.row;
+        sync_option_indices(state, settings);
+        state.left_marker_color = 12;
+        state.right_marker_color = 12;
+        step_option(console, state, settings, c.delta);
+        EXPECT_EQ(settings.*c.field, c.to) << c.from << c.delta;
+        EXPECT_EQ(state.left_marker_color, c.left_after_step) << c.from << c.delta;
+        EXPECT_EQ(state.right_marker_color, c.right_after_step) << c.from << c.delta;
+    }
+}
+
+TEST_F(StepOptionTest, TerminalModeNoTurnsTheLeftMarkerRedOnTheNextPass) {
+    settings.terminal_mode = "YES";
+    step(Driver::pctnc, 14, -1);
+    EXPECT_EQ(settings.terminal_mode, "NO\xff");
+    EXPECT_EQ(state.right_marker_color, 10);
+    EXPECT_EQ(state.left_marker_color, 10);
+    sync_option_indices(state, settings);
+    EXPECT_EQ(state.left_marker_color, 12);
+    // "YES" left no trace in the panel
+    EXPECT_EQ(cells_text(console.model(), 14, 27, 29), "NO\xff");
+}
+
+TEST_F(StepOptionTest, EveryNumberOfTheEditedDriverMoves) {
+    settings.pctnc_com = "2";
+    sync_option_indices(state, settings);
+    const auto before = state.option_index;
+    step(Driver::pctnc, 8, +1);
+    for (int p = 0; p < kParameterCount; ++p) {
+        const bool pctnc = p >= static_cast<int>(Parameter::pctnc_com);
+        EXPECT_EQ(state.option_index[p], before[p] + (pctnc ? 1 : 0)) << p;
+    }
+}
+
+TEST_F(StepOptionTest, FixedPctncRowChangesNoTextButMovesTheNumbers) {
+    sync_option_indices(state, settings);
+    const DriverSettings before = settings;
+    const auto numbers = state.option_index;
+    state.cursor_row = kPctncFixedRow;
+    step_option(console, state, settings, -1);
+    EXPECT_EQ(settings.pctnc_com, before.pctnc_com);
+    EXPECT_EQ(settings.pctnc_irq, before.pctnc_irq);
+    EXPECT_EQ(settings.pctnc_baud, before.pctnc_baud);
+    EXPECT_EQ(settings.terminal_mode, before.terminal_mode);
+    EXPECT_EQ(state.option_index[static_cast<std::size_t>(Parameter::pctnc_com)],
+              numbers[static_cast<std::size_t>(Parameter::pctnc_com)] - 1);
+    // the values are still redrawn
+    EXPECT_EQ(cells_text(console.model(), 12, 27, 30), "AUTO");
+    EXPECT_EQ(cells_text(console.model(), 10, 27, 31), "38400");
+}
+
+TEST_F(StepOptionTest, TextInNoListTakesTheEntryItsCarriedNumberSelects) {
+    struct Case {
+        int earlier_right_presses_on_com_row;
+        int delta;
+        std::string baud;
+    };
+    const Case cases[] = {
+        {0, +1, "1200  "}, // 0 + 1 is clamped to the first entry
+        {0, -1, "1200  "},
+        {12, +1, "9600  "}, // 12 + 1
+        {20, +1, "115200"}, // clamped to the last
+    };
+    for (const Case& c : cases) {
+        EditorState fresh;
+        state = fresh;
+        settings = testing::stored_defaults();
+        for (int i = 0; i < c.earlier_right_presses_on_com_row; ++i) step(Driver::pctnc, 6, +1);
+        step(Driver::pctnc, 10, c.delta);
+        EXPECT_EQ(settings.pctnc_baud, c.baud) << c.earlier_right_presses_on_com_row;
+    }
+}
+
+} // namespace
+} // namespace vt
