@@ -1,0 +1,340 @@
+#include "settings/config_file.h"
+
+#include "console/console.h"
+#include "console/run_error.h"
+#include "console/testing/headless.h"
+#include "console/text_file.h"
+#include "settings/credits.h"
+#include "tests/settings/settings_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+
+namespace vt {
+namespace {
+
+using namespace settings_testing;
+
+// The values of the default file, written out here rather than taken from the
+// code that writes it.
+MenuConfig defaults() {
+    MenuConfig c;
+    c.title_fg = 15;
+    c.title_bg = 1;
+    c.status_text_color = 0;
+    c.frame_color_1 = 7;
+    c.frame_color_2 = 8;
+    c.label_color = 3;
+    c.value_color = 15;
+    c.fkey_fg = 0;
+    c.fkey_bg = 3;
+    c.sr_flag_color = "B";
+    c.autostart_seconds = 15;
+    c.led_delay = 100;
+    c.scroll_delay = 3000;
+    c.external_program = "Command.com";
+    c.escape_keyword = "";
+    return c;
+}
+
+MenuConfig defaults_with(const std::function<void(MenuConfig&)>& change) {
+    MenuConfig c = defaults();
+    change(c);
+    return c;
+}
+
+void expect_config(const MenuConfig& want, const MenuConfig& got) {
+    EXPECT_EQ(want.title_fg, got.title_fg);
+    EXPECT_EQ(want.title_bg, got.title_bg);
+    EXPECT_EQ(want.status_text_color, got.status_text_color);
+    EXPECT_EQ(want.frame_color_1, got.frame_color_1);
+    EXPECT_EQ(want.frame_color_2, got.frame_color_2);
+    EXPECT_EQ(want.label_color, got.label_color);
+    EXPECT_EQ(want.value_color, got.value_color);
+    EXPECT_EQ(want.fkey_fg, got.fkey_fg);
+    EXPECT_EQ(want.fkey_bg, got.fkey_bg);
+    EXPECT_EQ(want.sr_flag_color, got.sr_flag_color);
+    EXPECT_EQ(want.autostart_seconds, got.autostart_seconds);
+    EXPECT_EQ(want.led_delay, got.led_delay);
+    EXPECT_EQ(want.scroll_delay, got.scroll_delay);
+    EXPECT_EQ(want.external_program, got.external_program);
+    EXPECT_EQ(want.escape_keyword, got.escape_keyword);
+}
+
+int error_code_of(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const RunError& failure) {
+        return failure.code();
+    }
+    return 0;
+}
+
+// A value line that holds more than its value: every later value lands one
+// item further on, and nothing fails.
+MenuConfig shifted_by_one_line() {
+    return defaults_with([](MenuConfig& c) {
+        c.title_fg = 15;
+        c.title_bg = 0;          // the "#" of line 20
+        c.status_text_color = 1; // line 21
+        c.frame_color_1 = 0;     // line 23
+        c.frame_color_2 = 7;     // line 25
+        c.label_color = 8;       // line 27
+        c.value_color = 3;       // line 29
+        c.fkey_fg = 15;          // line 31
+        c.fkey_bg = 0;           // line 33
+        c.sr_flag_color = "3";   // line 35
+        c.autostart_seconds = 0; // the "B" of line 37
+        c.led_delay = 15;        // line 39
+        c.scroll_delay = 100;    // line 41
+        c.external_program = "# Hier kan men een EXTERN programma aangeven die met de functie";
+        c.escape_keyword = "Command.com"; // line 47
+    });
+}
+
+TEST(DefaultConfigFile, IsTheBoxedFortyNineLineFile) {
+    const std::string text = default_config_text();
+    EXPECT_EQ(fixture("default.cfg"), text);
+
+    const std::vector<std::string> lines = split_crlf(text);
+    ASSERT_EQ(49u, lines.size());
+    EXPECT_EQ(std::string(75, '#'), lines[0]);
+    EXPECT_EQ(std::string(75, '#'), lines[15]);
+    for (int i = 1; i < 15; ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        ASSERT_EQ(75u, lines[i].size());
+        EXPECT_EQ('#', lines[i].front());
+        EXPECT_EQ('#', lines[i].back());
+        EXPECT_EQ(' ', lines[i][73]);
+    }
+    EXPECT_EQ("#" + std::string(73, ' ') + "#", lines[1]);
+    EXPECT_EQ(lines[1], lines[3]);
+    EXPECT_EQ(lines[1], lines[5]);
+    EXPECT_EQ(std::string("# Velo-Tar v2.2 (Final)    Configfile   kleur/monochrome   ") +
+                  std::string(kConfigCredit) + "  #",
+              lines[2]);
+    for (std::size_t i = 16; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        EXPECT_TRUE(lines[i].empty() || lines[i].back() != ' ');
+    }
+    EXPECT_EQ("# Timer autostart F5 in seconden  (0=UIT |  tussen 1 en 80000)", lines[37]);
+    EXPECT_EQ("", lines[48]);
+    EXPECT_EQ("#\r\n\r\n", text.substr(text.size() - 5));
+}
+
+TEST(DefaultConfigFile, ReadsBackAsTheDefaults) {
+    TempDir dir;
+    write_file(kConfigFileName, default_config_text());
+    MenuConfig config;
+    ASSERT_TRUE(read_config(config));
+    expect_config(defaults(), config);
+}
+
+struct ReadCase {
+    const char* name;
+    std::map<int, std::string> lines;
+    MenuConfig expected;
+};
+
+class ConfigReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ConfigReading, GivesTheValuesOfItsLines) {
+    TempDir dir;
+    write_file(kConfigFileName, config_with(GetParam().lines));
+    MenuConfig config;
+    EXPECT_TRUE(read_config(config));
+    expect_config(GetParam().expected, config);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quirks, ConfigReading,
+    ::testing::Values(
+        ReadCase{"NumberThenWordShiftsLaterValues", {{19, "15 Wit"}}, shifted_by_one_line()},
+        ReadCase{"NumberThenCommaLeavesTheRestAsALine", {{19, "15, 7"}}, shifted_by_one_line()},
+        ReadCase{"TrailingCommaLeavesAnEmptyRest", {{19, "15,"}}, shifted_by_one_line()},
+        ReadCase{"BlanksAroundANumberDoNoHarm", {{19, "   15   "}, {21, " 1"}}, defaults()},
+        ReadCase{"FractionsStayAsRead",
+                 {{19, "7.5"}, {21, "6.5"}, {39, "15.5"}},
+                 defaults_with([](MenuConfig& c) {
+                     c.title_fg = 7.5;
+                     c.title_bg = 6.5;
+                     c.autostart_seconds = 15.5;
+                 })},
+        ReadCase{"NumberFollowedByLettersIsTheNumber",
+                 {{23, "12abc"}, {25, "Wit"}, {27, ""}, {41, "-3E2x"}},
+                 defaults_with([](MenuConfig& c) {
+                     c.status_text_color = 12;
+                     c.frame_color_1 = 0;
+                     c.frame_color_2 = 0;
+                     c.led_delay = -300;
+                 })},
+        ReadCase{"EscBetweenBlanksIsEsc", {{49, "  ESC  "}}, defaults_with([](MenuConfig& c) {
+                     c.escape_keyword = "ESC";
+                 })},
+        ReadCase{"LowerCaseEscIsKeptAsWritten", {{49, "esc"}}, defaults_with([](MenuConfig& c) {
+                     c.escape_keyword = "esc";
+                 })},
+        ReadCase{"EscWithMoreTextIsNotEsc", {{49, "ESC x"}}, defaults_with([](MenuConfig& c) {
+                     c.escape_keyword = "ESC x";
+                 })},
+        ReadCase{"ProgramWithOptionKeptWhole",
+                 {{47, " NC.EXE /c   "}},
+                 defaults_with([](MenuConfig& c) { c.external_program = "NC.EXE /c"; })},
+        ReadCase{"CommaCutsTheProgramAndShiftsLine48",
+                 {{47, "Command.com,/c dir"}},
+                 defaults_with([](MenuConfig& c) {
+                     c.external_program = "Command.com";
+                     c.escape_keyword = "#";
+                 })},
+        ReadCase{"QuotesKeepTheComma",
+                 {{47, "\"Command.com, /c dir \""}},
+                 defaults_with([](MenuConfig& c) { c.external_program = "Command.com, /c dir "; })},
+        ReadCase{"IgnoredLinesMayHoldAnything",
+                 {{1, ""}, {3, "15, 7 ,,"}, {16, "\"unclosed"}, {18, ""}, {20, "99"}, {48, ""}},
+                 defaults()},
+        ReadCase{"NulBytesAreOrdinaryBytes",
+                 {{19, std::string("1\0"
+                                   "5",
+                                   3)},
+                  {47, std::string("Com\0mand", 8)}},
+                 defaults_with([](MenuConfig& c) {
+                     c.title_fg = 1;
+                     c.external_program = std::string("Com\0mand", 8);
+                 })}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+TEST(ConfigReading, UnixAndOldMacLineEndsReadLikeCrLf) {
+    for (const std::string ending : {"\n", "\r"}) {
+        TempDir dir;
+        std::string text;
+        for (const auto& line : split_crlf(default_config_text())) text += line + ending;
+        write_file(kConfigFileName, text);
+        MenuConfig config;
+        ASSERT_TRUE(read_config(config));
+        expect_config(defaults(), config);
+    }
+}
+
+TEST(ConfigReading, AMegabyteLineIsCutNotHeldWhole) {
+    TempDir dir;
+    write_file(kConfigFileName,
+               config_with({{18, std::string(1 << 20, '#')}, {47, std::string(1 << 20, 'x')}}));
+    MenuConfig config;
+    ASSERT_TRUE(read_config(config));
+    EXPECT_EQ(std::string(kMaxLineLength, 'x'), config.external_program);
+    EXPECT_EQ("", config.escape_keyword);
+    EXPECT_EQ(15, config.title_fg);
+}
+
+class EmptySrFlag : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EmptySrFlag, IsAWrongLine) {
+    TempDir dir;
+    write_file(kConfigFileName, config_with({{37, GetParam()}}));
+    MenuConfig config;
+    EXPECT_FALSE(read_config(config));
+    EXPECT_EQ("", config.sr_flag_color);
+    // The file has been closed before the check: it can go at once.
+    EXPECT_EQ(0, ::unlink(kConfigFileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EmptySrFlag, ::testing::Values("", "    ", ",B", "  , B"));
+
+struct FailCase {
+    const char* name;
+    std::function<void()> prepare;
+    int code;
+};
+
+class ConfigFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ConfigFailure, RaisesItsCode) {
+    TempDir dir;
+    GetParam().prepare();
+    MenuConfig config;
+    EXPECT_EQ(GetParam().code, error_code_of([&] { read_config(config); }));
+}
+
+std::string without_last_line() {
+    std::string text = default_config_text();
+    return text.substr(0, text.size() - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigFailure,
+    ::testing::Values(
+        FailCase{"Missing", [] {}, error_code::file_not_found},
+        FailCase{"WithoutItsFinalEmptyLine",
+                 [] { write_file(kConfigFileName, without_last_line()); },
+                 error_code::input_past_end},
+        FailCase{"LastLineWithoutLineEndIsStillALine",
+                 [] { write_file(kConfigFileName, without_last_line() + "ESC"); }, 0},
+        FailCase{"TwoLinesShort",
+                 [] {
+                     std::string text = without_last_line();
+                     write_file(kConfigFileName, text.substr(0, text.size() - 3));
+                 },
+                 error_code::input_past_end},
+        FailCase{"Empty", [] { write_file(kConfigFileName, ""); }, error_code::input_past_end},
+        FailCase{"NoLineEndsAtAll", [] { write_file(kConfigFileName, std::string(1 << 20, '7')); },
+                 error_code::input_past_end},
+        FailCase{"ADirectory", [] { ::mkdir(kConfigFileName, 0755); },
+                 error_code::path_file_access_error}),
+    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+TEST(ConfigFailure, UnreadableFileIsPermissionDenied) {
+    TempDir dir;
+    write_file(kConfigFileName, default_config_text());
+    ::chmod(kConfigFileName, 0);
+    EXPECT_EQ(error_code::permission_denied, run_write_protected([] {
+                  MenuConfig config;
+                  read_config(config);
+              }));
+}
+
+TEST(DefaultConfigFileWriting, WritesTheFileThenTellsAndEnds) {
+    TempDir dir;
+    testing::Headless headless;
+    Console console(headless.platform());
+    console.console_color(2, 1);
+    EXPECT_THROW(write_default_config(console), ProgramEnd);
+
+    EXPECT_EQ(default_config_text(), read_file(kConfigFileName));
+    EXPECT_EQ("\n" + std::string(kErrorBanner) +
+                  "\n\nVELOTAR.CFG is now created, please configure first and start again!\n",
+              headless.display.inline_text);
+    // The banner in white on the background that was in force; the message
+    // in light grey on black.
+    const ScreenModel& screen = console.model();
+    const int message_row = screen.row() - 1;
+    EXPECT_EQ(make_attribute(15, 1), screen.at(message_row - 2, 1).attr);
+    EXPECT_EQ(make_attribute(7, 0), screen.at(message_row, 1).attr);
+    EXPECT_EQ(7, screen.fg());
+    EXPECT_EQ(0, screen.bg());
+
+    MenuConfig config;
+    ASSERT_TRUE(read_config(config));
+    expect_config(defaults(), config);
+}
+
+TEST(DefaultConfigFileWriting, WriteProtectedDirectoryFailsBeforeAnyMessage) {
+    TempDir dir;
+    EXPECT_EQ(error_code::permission_denied, run_write_protected([] {
+                  testing::Headless headless;
+                  Console console(headless.platform());
+                  try {
+                      write_default_config(console);
+                  } catch (const RunError&) {
+                      if (!headless.display.inline_text.empty()) throw ProgramEnd{};
+                      throw;
+                  }
+              }));
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+} // namespace
+} // namespace vt

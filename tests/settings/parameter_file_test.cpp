@@ -1,0 +1,288 @@
+#include "settings/parameter_file.h"
+
+#include "console/run_error.h"
+#include "console/text_file.h"
+#include "settings/credits.h"
+#include "tests/settings/settings_support.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vt {
+namespace {
+
+using namespace settings_testing;
+
+const std::string kNoWithFF("NO\xff", 3);
+
+// The values of the default file, written out here rather than taken from the
+// code that writes it.
+DriverSettings defaults() {
+    return {"2", "1200", "800", "10", "YES", "1", "4", "38400", kNoWithFF};
+}
+
+std::vector<std::string> values(const DriverSettings& s) {
+    return {s.tfpcx_com, s.tfpcx_baud, s.tfpcx_buffers, s.tfpcx_channels, s.tfpcx_ini,
+            s.pctnc_com, s.pctnc_irq,  s.pctnc_baud,    s.terminal_mode};
+}
+
+int error_code_of(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const RunError& failure) {
+        return failure.code();
+    }
+    return 0;
+}
+
+DriverSettings read_back() {
+    DriverSettings s;
+    read_parameters(s);
+    return s;
+}
+
+TEST(DefaultParameterFile, IsTheHeaderBoxAndTheNineDefaults) {
+    TempDir dir;
+    write_default_parameters();
+    const std::string text = read_file(kParameterFileName);
+    EXPECT_EQ(fixture("default.dat"), text);
+    EXPECT_EQ(parameter_file_text(defaults()), text);
+
+    const std::vector<std::string> lines = split_crlf(text);
+    ASSERT_EQ(16u, lines.size());
+    const std::string rule(54, '#');
+    const std::string blank = "#" + std::string(52, ' ') + "#";
+    EXPECT_EQ(rule, lines[0]);
+    EXPECT_EQ(blank, lines[1]);
+    EXPECT_EQ("#  VELO-TAR v2.2  (Final)         " + std::string(kParameterCredit) + "    #",
+              lines[2]);
+    EXPECT_EQ(54u, lines[2].size());
+    EXPECT_EQ(blank, lines[3]);
+    EXPECT_EQ("#  Deze file NIET editten of veranderen !!!!         #", lines[4]);
+    EXPECT_EQ(blank, lines[5]);
+    EXPECT_EQ(rule, lines[6]);
+    EXPECT_EQ(values(defaults()), std::vector<std::string>(lines.begin() + 7, lines.end()));
+}
+
+TEST(DefaultParameterFile, ReadsBackAsTheDefaults) {
+    TempDir dir;
+    write_default_parameters();
+    EXPECT_EQ(values(defaults()), values(read_back()));
+    EXPECT_FALSE(is_yes(read_back().terminal_mode));
+}
+
+TEST(DefaultParameterFile, ReplacesADamagedFile) {
+    TempDir dir;
+    write_file(kParameterFileName, std::string(100000, '\0'));
+    write_default_parameters();
+    EXPECT_EQ(fixture("default.dat"), read_file(kParameterFileName));
+}
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> expected;
+};
+
+class ParameterReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ParameterReading, TakesTheValueLinesWhole) {
+    TempDir dir;
+    write_file(kParameterFileName, GetParam().file);
+    EXPECT_EQ(GetParam().expected, values(read_back()));
+}
+
+std::vector<std::string> defaults_with(std::map<int, std::string> changes) {
+    std::vector<std::string> v = values(defaults());
+    for (const auto& [line, text] : changes) v.at(static_cast<std::size_t>(line - 8)) = text;
+    return v;
+}
+
+std::string lf_only(const std::string& crlf) {
+    std::string text;
+    for (const auto& line : split_crlf(crlf)) text += line + "\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ParameterReading,
+    ::testing::Values(
+        ReadCase{"LeadingAndTrailingBlanksKept",
+                 parameters_with({{8, " 2"}, {10, "800 "}, {15, "38400 "}}),
+                 defaults_with({{8, " 2"}, {10, "800 "}, {15, "38400 "}})},
+        ReadCase{"ByteFFKeptAndNoWithoutIt", parameters_with({{12, "\xff"}, {16, "NO"}}),
+                 defaults_with({{12, "\xff"}, {16, "NO"}})},
+        ReadCase{"SeventeenLinesReadTheFirstSixteen", fixture("default.dat") + "YES\r\n",
+                 values(defaults())},
+        ReadCase{"HeaderMayHoldAnything",
+                 parameters_with({{1, ""}, {2, ""}, {3, "anything, \"at all\""}, {7, ""}}),
+                 values(defaults())},
+        ReadCase{"UnixLineEnds", lf_only(fixture("default.dat")), values(defaults())},
+        ReadCase{"NulBytesKept", parameters_with({{13, std::string("1\0", 2)}}),
+                 defaults_with({{13, std::string("1\0", 2)}})},
+        ReadCase{"AMegabyteLineIsCut",
+                 parameters_with({{3, std::string(1 << 20, '#')}, {9, std::string(1 << 20, '9')}}),
+                 defaults_with({{9, std::string(kMaxLineLength, '9')}})},
+        ReadCase{"EmptyValueLines", parameters_with({{8, ""}, {16, ""}}),
+                 defaults_with({{8, ""}, {16, ""}})}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
+std::string first_lines(int count) {
+    std::vector<std::string> lines = split_crlf(fixture("default.dat"));
+    lines.resize(static_cast<std::size_t>(count));
+    return join_crlf(lines);
+}
+
+struct FailCase {
+    const char* name;
+    std::function<void()> prepare;
+    int code;
+};
+
+class ParameterFailure : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ParameterFailure, RaisesItsCode) {
+    TempDir dir;
+    GetParam().prepare();
+    EXPECT_EQ(GetParam().code, error_code_of([] { read_back(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ParameterFailure,
+    ::testing::Values(
+        FailCase{"Missing", [] {}, error_code::file_not_found},
+        FailCase{"FifteenLines", [] { write_file(kParameterFileName, first_lines(15)); },
+                 error_code::input_past_end},
+        FailCase{"LastLineWithoutLineEndIsStillALine",
+                 [] { write_file(kParameterFileName, first_lines(15) + "NO"); }, 0},
+        FailCase{"Empty", [] { write_file(kParameterFileName, ""); }, error_code::input_past_end},
+        FailCase{"NoLineEndsAtAll",
+                 [] { write_file(kParameterFileName, std::string(1 << 20, 'x')); },
+                 error_code::input_past_end},
+        FailCase{"ADirectory", [] { ::mkdir(kParameterFileName, 0755); },
+                 error_code::path_file_access_error}),
+    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+class SaveUnchanged : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SaveUnchanged, GivesTheSameBytes) {
+    TempDir dir;
+    write_file(kParameterFileName, GetParam());
+    write_parameters(read_back());
+    EXPECT_EQ(GetParam(), read_file(kParameterFileName));
+    EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SaveUnchanged,
+                         ::testing::Values(fixture("default.dat"),
+                                           parameters_with({{8, " 2"},
+                                                            {10, "800 "},
+                                                            {11, std::string("1\0", 2)},
+                                                            {15, "38400 "},
+                                                            {16, "YES"}})));
+
+TEST(ParameterSaving, ExtraLinesDisappear) {
+    TempDir dir;
+    write_file(kParameterFileName, fixture("default.dat") + "extra\r\n");
+    write_parameters(read_back());
+    EXPECT_EQ(fixture("default.dat"), read_file(kParameterFileName));
+}
+
+TEST(ParameterSaving, WritesTheNewValues) {
+    TempDir dir;
+    write_default_parameters();
+    DriverSettings changed = defaults();
+    changed.pctnc_baud = "9600 ";
+    changed.terminal_mode = "YES";
+    write_parameters(changed);
+    EXPECT_EQ(parameter_file_text(changed), read_file(kParameterFileName));
+    EXPECT_EQ(values(changed), values(read_back()));
+}
+
+// Caps the size of any file the process writes, so that a write fails part of
+// the way through; the signal that would end the process is held off meanwhile.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*previous_signal_)(int) = nullptr;
+};
+
+TEST(ParameterSaving, AFailureHalfWayLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string old_file = parameters_with({{8, "3"}, {16, "YES"}});
+    write_file(kParameterFileName, old_file);
+    DriverSettings changed = read_back();
+    changed.tfpcx_com = "4";
+
+    int code = 0;
+    {
+        FileSizeLimit limit(old_file.size() / 2);
+        code = error_code_of([&] { write_parameters(changed); });
+    }
+    EXPECT_NE(0, code);
+    EXPECT_EQ(old_file, read_file(kParameterFileName));
+    EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
+}
+
+TEST(ParameterSaving, AFileDeletedSinceItWasReadIsNotFound) {
+    TempDir dir;
+    write_default_parameters();
+    const DriverSettings settings = read_back();
+    ASSERT_EQ(0, ::unlink(kParameterFileName));
+    EXPECT_EQ(error_code::file_not_found, error_code_of([&] { write_parameters(settings); }));
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(ParameterSaving, WriteProtectedDirectoryIsPermissionDenied) {
+    TempDir dir;
+    write_default_parameters();
+    DriverSettings changed = defaults();
+    changed.tfpcx_com = "4";
+    EXPECT_EQ(error_code::permission_denied,
+              run_write_protected([&] { write_parameters(changed); }));
+    EXPECT_EQ(fixture("default.dat"), read_file(kParameterFileName));
+    EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
+}
+
+TEST(ParameterSaving, WriteProtectedDirectoryStopsTheDefaultFileToo) {
+    TempDir dir;
+    EXPECT_EQ(error_code::permission_denied,
+              run_write_protected([] { write_default_parameters(); }));
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(ParameterSaving, ADirectoryInPlaceOfTheFileStaysAndFails) {
+    TempDir dir;
+    ASSERT_EQ(0, ::mkdir(kParameterFileName, 0755));
+    EXPECT_NE(0, error_code_of([] { write_parameters(defaults()); }));
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(kParameterFileName, &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
+}
+
+} // namespace
+} // namespace vt

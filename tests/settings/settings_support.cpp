@@ -1,0 +1,117 @@
+#include "tests/settings/settings_support.h"
+
+#include "console/run_error.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vt::settings_testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() : previous_(fs::current_path().string()) {
+    std::string pattern = (fs::temp_directory_path() / "velotar-settings-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    fs::current_path(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + name);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) throw std::runtime_error("cannot write " + name);
+}
+
+std::string fixture(const std::string& name) {
+    return read_file(std::string(VELOTAR_TEST_DATA) + "/settings/" + name);
+}
+
+std::vector<std::string> split_crlf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) throw std::runtime_error("text does not end with CR LF");
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string join_crlf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+namespace {
+
+std::string edited(const std::string& file, const std::map<int, std::string>& lines) {
+    std::vector<std::string> all = split_crlf(fixture(file));
+    for (const auto& [number, text] : lines) all.at(static_cast<std::size_t>(number - 1)) = text;
+    return join_crlf(all);
+}
+
+} // namespace
+
+std::string config_with(const std::map<int, std::string>& lines) {
+    return edited("default.cfg", lines);
+}
+
+std::string parameters_with(const std::map<int, std::string>& lines) {
+    return edited("default.dat", lines);
+}
+
+int run_write_protected(const std::function<void()>& operation) {
+    constexpr uid_t kNobody = 65534;
+    if (::chmod(".", 0555) != 0) throw std::runtime_error("chmod failed");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Root would write anyway; the child drops it for good.
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(200);
+        int code = 0;
+        try {
+            operation();
+        } catch (const RunError& failure) {
+            code = failure.code();
+        } catch (...) {
+            code = 201;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    const bool waited = child > 0 && ::waitpid(child, &status, 0) == child;
+    ::chmod(".", 0700);
+    if (!waited || !WIFEXITED(status)) throw std::runtime_error("child did not end normally");
+    return WEXITSTATUS(status);
+}
+
+} // namespace vt::settings_testing

@@ -1,0 +1,50 @@
+#pragma once
+// Test fixtures for the settings files: a fresh working directory per test,
+// whole-file helpers, the default files edited line by line, and a way to run
+// an operation without the right to write.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vt::settings_testing {
+
+// Makes a fresh temporary directory the working directory, and on destruction
+// goes back and removes it with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // The names in the directory, sorted.
+    std::vector<std::string> entries() const;
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+std::string read_file(const std::string& name);
+void write_file(const std::string& name, const std::string& bytes);
+// A fixture from tests/data/settings/.
+std::string fixture(const std::string& name);
+
+// Splits CR LF ended text into its lines; the text must end with CR LF.
+std::vector<std::string> split_crlf(const std::string& text);
+std::string join_crlf(const std::vector<std::string>& lines);
+
+// The default velotar.cfg / velotar.dat with some lines (numbered from 1)
+// replaced.
+std::string config_with(const std::map<int, std::string>& lines);
+std::string parameters_with(const std::map<int, std::string>& lines);
+
+// Runs operation in a child process that may not write to the working
+// directory or read a file whose mode is 0 (the directory is made read-only
+// meanwhile; as root, the child also gives up root). Returns the code of the
+// RunError it raised, or 0 when it raised none.
+int run_write_protected(const std::function<void()>& operation);
+
+} // namespace vt::settings_testing
