@@ -2,11 +2,13 @@
 
 #include "launch_support.h"
 
+#include "screens/source_size.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <regex>
+#include <string>
 
 namespace vt::testing {
 namespace {
@@ -129,36 +131,38 @@ TEST(Greetings, BlockLettersAreHalfBlocksWithOneShadowEach) {
     }
 }
 
-// The figures the note states, counted the way the build counts them.
-std::pair<long, long> count_sources() {
-    long lines = 0, bytes = 0;
-    for (const char* folder :
-         {"console", "settings", "screens", "effects", "editor", "launch", "app"}) {
-        const auto dir = std::filesystem::path(VELOTAR_SOURCE_DIR) / folder;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-            const auto ext = entry.path().extension();
-            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string s((std::istreambuf_iterator<char>(in)), {});
-            bytes += static_cast<long>(s.size());
-            lines += static_cast<long>(std::count(s.begin(), s.end(), '\n'));
-            if (!s.empty() && s.back() != '\n') ++lines;
-        }
-    }
-    return {lines, bytes};
-}
-
-TEST(Greetings, SourceNoteStatesTheRealSize) {
+TEST(Greetings, SourceNoteStatesTheCountMadeAtBuildTime) {
     Scenario run;
     const Greetings g = show(run);
-    const std::string note = text(g.screen, 11);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(note, m, std::regex(R"((\d+) lines, (\d+) bytes)"))) << note;
-    // Stale when a source changed after the build; rebuild before running.
-    const auto [lines, bytes] = count_sources();
-    EXPECT_EQ(std::stol(m[1]), lines);
-    EXPECT_EQ(std::stol(m[2]), bytes);
-    EXPECT_EQ(note.find_first_not_of(' '), 7u);
+    const std::string expected =
+        "       The source of this program: " + std::to_string(kSourceLines) + " lines, " +
+        std::to_string(kSourceBytes) + " bytes.";
+    EXPECT_EQ(text(g.screen, 11), expected + std::string(80 - expected.size(), ' '));
+    EXPECT_GT(kSourceLines, 1000);
+    EXPECT_GT(kSourceBytes, 30 * kSourceLines);
+}
+
+// The build's count, run on a small tree: line feeds, a last line without
+// one, an empty file, nested folders, and files that are not sources.
+TEST(SourceCount, CountsLinesAndBytesOfHeadersAndSources) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories("tree/one/deeper");
+    fs::create_directories("tree/two");
+    fs::create_directories("tree/other");
+    write_file("tree/one/a.h", "alpha\nbeta\n");                // 2 lines, 11 bytes
+    write_file("tree/one/deeper/b.cpp", "x;\r\n\r\nlast line"); // 3 lines, 15 bytes
+    write_file("tree/two/empty.cpp", "");                       // 0 lines
+    write_file("tree/two/notes.txt", "not\ncounted\n");
+    write_file("tree/other/c.cpp", "not counted either\n");
+    const std::string command =
+        "cmake -DSOURCE_DIR=tree -DFOLDERS=one,two -DOUTPUT=out/size.h "
+        "-DSTAMP=out/stamp -P " VELOTAR_SOURCE_DIR "/screens/count_source.cmake";
+    fs::create_directories("out");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string header = read_file("out/size.h");
+    EXPECT_NE(header.find("kSourceLines = 5;"), std::string::npos) << header;
+    EXPECT_NE(header.find("kSourceBytes = 26;"), std::string::npos) << header;
 }
 
 TEST(Greetings, EscapeReturnsToTheMenuWithOtherKeysDropped) {
