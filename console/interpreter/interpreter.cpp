@@ -1,0 +1,186 @@
+#include "console/interpreter/interpreter.h"
+
+#include "console/interpreter/command_line.h"
+#include "console/interpreter/processes.h"
+#include "console/interpreter/program_search.h"
+#include "console/interpreter/redirection_scope.h"
+#include "console/interpreter/terminal_io.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace vt::cmd {
+
+namespace {
+
+constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kSyntaxError = "Syntax error";
+constexpr std::string_view kPausePrompt = "Press any key to continue . . .";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+
+// Characters that may follow "echo" directly, as in "echo." for an empty line.
+constexpr std::string_view kEchoSeparators = ".:/\\[]+(";
+
+std::string current_directory() {
+    std::vector<char> buffer(4096);
+    if (getcwd(buffer.data(), buffer.size()) == nullptr) return "";
+    return buffer.data();
+}
+
+// The lines of a batch file; CR LF or LF ends a line, and Ctrl+Z ends the
+// file as on the PC.
+std::vector<std::string> read_batch_lines(const std::string& path, bool& readable) {
+    std::ifstream in(path, std::ios::binary);
+    readable = static_cast<bool>(in);
+    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (const std::size_t eof = content.find('\x1a'); eof != std::string::npos) content.resize(eof);
+    std::vector<std::string> lines;
+    std::istringstream stream(content);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace
+
+const Interpreter::Builtin Interpreter::kBuiltins[] = {
+    {"echo", &Interpreter::echo},           {"cls", &Interpreter::cls},
+    {"pause", &Interpreter::pause},         {"call", &Interpreter::call},
+    {"exit", &Interpreter::exit},           {"command", &Interpreter::command},
+    {"command.com", &Interpreter::command},
+};
+
+void Interpreter::run(std::string_view line, Context context) {
+    bool quiet = false;
+    const std::string_view text = strip_prefix(line, quiet);
+    if (text.empty()) return;
+    if (context.in_batch && text.front() == ':') return; // a label
+    if (context.in_batch && echo_on_ && !quiet) {
+        write_line("");
+        write_line(current_directory() + ">" + std::string(text));
+    }
+    // Remarks are not parsed further: a '>' in one redirects nothing.
+    if (equals_ignoring_case(split_command_word(text).word, "rem")) return;
+
+    const auto parsed = parse_command_line(text);
+    if (!parsed) {
+        write_error_line(kSyntaxError);
+        return;
+    }
+    const auto scope = RedirectionScope::open(parsed->redirections);
+    if (!scope) return;
+    run_command(parsed->text, context);
+}
+
+void Interpreter::run_command(std::string_view text, Context context) {
+    const auto [word, tail] = split_command_word(text);
+    if (word.empty()) return;
+    for (const Builtin& builtin : kBuiltins) {
+        if (equals_ignoring_case(word, builtin.name)) {
+            (this->*builtin.run)(tail, context);
+            return;
+        }
+    }
+    if (word.size() > 4 && equals_ignoring_case(word.substr(0, 4), "echo") &&
+        kEchoSeparators.find(word[4]) != std::string_view::npos) {
+        // "echo.text": the text starts after the separator.
+        echo_text(text.substr(text.find(word) + 4), context);
+        return;
+    }
+    run_external(word, tail, context);
+}
+
+void Interpreter::run_external(std::string_view word, std::string_view tail, Context context) {
+    const auto program = find_program(word);
+    if (!program) {
+        write_error_line(kBadCommand);
+        return;
+    }
+    if (program->batch) {
+        run_batch(program->path);
+        if (context.in_batch && !context.called) leave_batch_ = true;
+        return;
+    }
+    bool started = false;
+    status_ = run_program(program->path, split_arguments(tail), started);
+    if (!started) write_error_line(kBadCommand);
+}
+
+void Interpreter::run_batch(const std::string& path) {
+    bool readable = false;
+    const std::vector<std::string> lines = read_batch_lines(path, readable);
+    if (!readable) {
+        write_error_line(kBadCommand);
+        return;
+    }
+    for (const std::string& line : lines) {
+        run(line, Context{true, false});
+        if (exiting_) return;
+        if (leave_batch_) {
+            leave_batch_ = false;
+            return;
+        }
+    }
+}
+
+void Interpreter::run_shell() {
+    status_ = run_interactive_shell();
+}
+
+void Interpreter::echo(std::string_view tail, Context context) {
+    const std::string_view setting = trim(tail);
+    if (setting.empty()) {
+        write_line(echo_on_ ? "ECHO is on" : "ECHO is off");
+    } else if (equals_ignoring_case(setting, "on")) {
+        echo_on_ = true;
+    } else if (equals_ignoring_case(setting, "off")) {
+        echo_on_ = false;
+    } else {
+        echo_text(tail, context);
+    }
+}
+
+// The text after the one character that separates it from the command word.
+void Interpreter::echo_text(std::string_view tail, Context) {
+    write_line(tail.empty() ? tail : tail.substr(1));
+}
+
+void Interpreter::cls(std::string_view, Context) {
+    write_out(kClearScreen);
+}
+
+void Interpreter::pause(std::string_view, Context) {
+    write_out(kPausePrompt);
+    read_one_key();
+    write_line("");
+}
+
+void Interpreter::call(std::string_view tail, Context context) {
+    run(tail, Context{context.in_batch, true});
+}
+
+void Interpreter::exit(std::string_view, Context) {
+    exiting_ = true;
+}
+
+// "command" alone opens an interactive shell; "command /C line" runs the line.
+void Interpreter::command(std::string_view tail, Context context) {
+    const std::string_view args = trim(tail);
+    if (args.size() >= 2 && args[0] == '/' && (args[1] == 'c' || args[1] == 'C')) {
+        const bool echo_was_on = echo_on_;
+        echo_on_ = true;
+        run(args.substr(2), Context{false, context.called});
+        echo_on_ = echo_was_on;
+        exiting_ = false;
+        return;
+    }
+    run_shell();
+}
+
+} // namespace vt::cmd

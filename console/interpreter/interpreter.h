@@ -1,0 +1,51 @@
+#pragma once
+// The command interpreter: runs one command line, or a batch file line by
+// line, with the PC interpreter's built-in commands (echo, cls, pause, call,
+// rem, exit, command) and its redirections; everything else is a program
+// found by name and started with the rest of the line as its arguments.
+
+#include <string>
+#include <string_view>
+
+namespace vt::cmd {
+
+class Interpreter {
+  public:
+    // Runs one line as given after /C.
+    void run_line(std::string_view line) { run(line, Context{}); }
+    void run_shell();
+    // The exit status of the last program run (0 when none ran).
+    int status() const { return status_; }
+
+  private:
+    struct Context {
+        bool in_batch = false;
+        bool called = false; // the line came through "call"
+    };
+    struct Builtin {
+        std::string_view name;
+        void (Interpreter::*run)(std::string_view tail, Context context);
+    };
+    static const Builtin kBuiltins[];
+
+    void run(std::string_view line, Context context);
+    void run_command(std::string_view text, Context context);
+    void run_external(std::string_view word, std::string_view tail, Context context);
+    void run_batch(const std::string& path);
+
+    void echo(std::string_view tail, Context context);
+    void echo_text(std::string_view tail, Context context);
+    void cls(std::string_view tail, Context context);
+    void pause(std::string_view tail, Context context);
+    void call(std::string_view tail, Context context);
+    void exit(std::string_view tail, Context context);
+    void command(std::string_view tail, Context context);
+
+    bool echo_on_ = true;
+    bool exiting_ = false;
+    // A batch file started without call ends the batch file that started it.
+    bool leave_batch_ = false;
+    int status_ = 0;
+};
+
+} // namespace vt::cmd
