@@ -65,15 +65,6 @@ void expect_config(const MenuConfig& want, const MenuConfig& got) {
     EXPECT_EQ(want.escape_keyword, got.escape_keyword);
 }
 
-int error_code_of(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const RunError& failure) {
-        return failure.code();
-    }
-    return 0;
-}
-
 // A value line that holds more than its value: every later value lands one
 // item further on, and nothing fails.
 MenuConfig shifted_by_one_line() {

@@ -34,15 +34,6 @@ std::vector<std::string> values(const DriverSettings& s) {
             s.pctnc_com, s.pctnc_irq,  s.pctnc_baud,    s.terminal_mode};
 }
 
-int error_code_of(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const RunError& failure) {
-        return failure.code();
-    }
-    return 0;
-}
-
 DriverSettings read_back() {
     DriverSettings s;
     read_parameters(s);

@@ -90,6 +90,15 @@ std::string parameters_with(const std::map<int, std::string>& lines) {
     return edited("default.dat", lines);
 }
 
+int error_code_of(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const RunError& failure) {
+        return failure.code();
+    }
+    return 0;
+}
+
 int run_write_protected(const std::function<void()>& operation) {
     constexpr uid_t kNobody = 65534;
     if (::chmod(".", 0555) != 0) throw std::runtime_error("chmod failed");

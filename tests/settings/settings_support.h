@@ -41,6 +41,9 @@ std::string join_crlf(const std::vector<std::string>& lines);
 std::string config_with(const std::map<int, std::string>& lines);
 std::string parameters_with(const std::map<int, std::string>& lines);
 
+// The code of the RunError that operation raises, or 0 when it raises none.
+int error_code_of(const std::function<void()>& operation);
+
 // Runs operation in a child process that may not write to the working
 // directory or read a file whose mode is 0 (the directory is made read-only
 // meanwhile; as root, the child also gives up root). Returns the code of the
