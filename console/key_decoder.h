@@ -1,0 +1,67 @@
+#pragma once
+// Turns the bytes a terminal sends for its keys into the key texts of the PC
+// keyboard poll: one code page 437 character for an ordinary key, character 0
+// and the scan code for an extended key.
+//
+// It knows the sequences of the xterm family (with their modifier forms
+// CSI 1;m P and CSI n;m ~), of VT220 and rxvt, and of the Linux console, and
+// takes the sequences a terminfo entry lists on top. It does no I/O and keeps
+// no clock: a caller that holds an incomplete sequence (pending()) waits a
+// short while for the rest and then calls expire(), which is when a lone
+// Escape becomes the Escape key.
+//
+// A terminal's Alt key arrives as Escape followed by the key; so Escape and a
+// letter typed ahead within one read decode as Alt and that letter, as on any
+// terminal that sends Alt that way.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vt {
+
+struct KeyDecoderOptions {
+    // Input is UTF-8; otherwise each byte from 0x80 up is one character of a
+    // single-byte charset, given by high_bytes.
+    bool utf8 = true;
+    // The code point of bytes 0x80..0xFF in a single-byte charset; 0: none.
+    std::array<char32_t, 128> high_bytes{};
+    // Sequences from the terminal's terminfo entry and the key text each
+    // stands for. Sequences the built-in tables decode keep their built-in
+    // meaning.
+    std::vector<std::pair<std::string, std::string>> extra_sequences;
+};
+
+class KeyDecoder {
+  public:
+    KeyDecoder();
+    explicit KeyDecoder(KeyDecoderOptions options);
+
+    // Takes bytes as read; every key they complete joins the queue in order.
+    void feed(std::string_view bytes);
+    // The next key, "" when none is complete.
+    std::string next();
+    bool has_key() const { return !keys_.empty(); }
+    // Bytes are held that may be the start of a longer sequence.
+    bool pending() const { return !held_.empty(); }
+    // The wait for the rest of a held sequence is over: a lone Escape is the
+    // Escape key, Escape and '[' or 'O' are Alt with that key, and anything
+    // else that was cut short is dropped.
+    void expire();
+
+  private:
+    void decode();
+
+    KeyDecoderOptions options_;
+    std::string held_;
+    std::deque<std::string> keys_;
+};
+
+// Key texts, as the keyboard poll returns them.
+std::string extended_key(int scan_code);
+
+} // namespace vt

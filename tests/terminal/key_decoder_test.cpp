@@ -1,0 +1,232 @@
+// Terminal bytes to the PC's key texts, for each terminal family, whole and
+// split across reads at every point.
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vt {
+namespace {
+
+std::string ext(int scan) {
+    return extended_key(scan);
+}
+std::string ch(char c) {
+    return std::string(1, c);
+}
+
+struct Case {
+    const char* family;
+    std::string bytes;
+    std::vector<std::string> keys;
+};
+
+std::vector<std::string> drain(KeyDecoder& d) {
+    std::vector<std::string> keys;
+    while (d.has_key()) keys.push_back(d.next());
+    return keys;
+}
+
+const std::vector<Case>& cases() {
+    using namespace std::string_literals;
+    static const std::vector<Case> table = {
+        // xterm, with its modifier forms
+        {"xterm", "\x1bOP", {ext(59)}},
+        {"xterm", "\x1bOS", {ext(62)}},
+        {"xterm", "\x1b[1;2P", {ext(84)}},
+        {"xterm", "\x1b[1;5Q", {ext(95)}},
+        {"xterm", "\x1b[1;3R", {ext(106)}},
+        {"xterm", "\x1b[15~", {ext(63)}},
+        {"xterm", "\x1b[15;2~", {ext(88)}},
+        {"xterm", "\x1b[19~", {ext(66)}},
+        {"xterm", "\x1b[21~", {ext(68)}},
+        {"xterm", "\x1b[21;5~", {ext(103)}},
+        {"xterm", "\x1b[21;3~", {ext(113)}},
+        {"xterm", "\x1b[21;7~", {ext(113)}}, // Ctrl+Alt: Alt wins, as on the PC
+        {"xterm", "\x1b[23~", {ext(133)}},
+        {"xterm", "\x1b[24;2~", {ext(136)}},
+        {"xterm", "\x1b[A", {ext(72)}},
+        {"xterm", "\x1b[B", {ext(80)}},
+        {"xterm", "\x1b[D", {ext(75)}},
+        {"xterm", "\x1b[C", {ext(77)}},
+        {"xterm", "\x1bOA", {ext(72)}},
+        {"xterm", "\x1b[1;5C", {ext(116)}},
+        {"xterm", "\x1b[1;2A", {ext(72)}},
+        {"xterm", "\x1b[1;3B", {ext(160)}},
+        {"xterm", "\x1b[H", {ext(71)}},
+        {"xterm", "\x1b[F", {ext(79)}},
+        {"xterm", "\x1bOH", {ext(71)}},
+        {"xterm", "\x1b[5~", {ext(73)}},
+        {"xterm", "\x1b[6~", {ext(81)}},
+        {"xterm", "\x1b[2~", {ext(82)}},
+        {"xterm", "\x1b[3~", {ext(83)}},
+        {"xterm", "\x1b[3;5~", {ext(147)}},
+        {"xterm", "\x1b[Z", {ext(15)}},
+        {"xterm", "\x1bOM", {ch('\r')}},
+        {"xterm", "\x1bOq", {ch('1')}},
+        // VT220
+        {"vt220", "\x1b[11~", {ext(59)}},
+        {"vt220", "\x1b[14~", {ext(62)}},
+        {"vt220", "\x1b[1~", {ext(71)}},
+        {"vt220", "\x1b[4~", {ext(79)}},
+        // rxvt
+        {"rxvt", "\x1b[7~", {ext(71)}},
+        {"rxvt", "\x1b[8~", {ext(79)}},
+        {"rxvt", "\x1b[11^", {ext(94)}},
+        {"rxvt", "\x1b[23$", {ext(135)}},
+        {"rxvt", "\x1b[28~", {ext(88)}},
+        {"rxvt", "\x1b[34~", {ext(93)}},
+        {"rxvt", "\x1b[a", {ext(72)}},
+        {"rxvt", "\x1bOd", {ext(115)}},
+        {"rxvt", "\x1b[2^", {ext(146)}},
+        {"rxvt", "\x1b[5@", {ext(132)}},
+        // Linux console
+        {"linux", "\x1b[[A", {ext(59)}},
+        {"linux", "\x1b[[E", {ext(63)}},
+        {"linux", "\x1b[25~", {ext(86)}},
+        {"linux", "\x1b[28~", {ext(88)}},
+        {"linux", "\x1b[1~", {ext(71)}},
+        // ordinary keys
+        {"keys", "a", {ch('a')}},
+        {"keys", "Z", {ch('Z')}},
+        {"keys", "\r", {ch('\r')}},
+        {"keys", "\x7f", {ch('\b')}},
+        {"keys", "\b", {ch('\b')}},
+        {"keys", "\t", {ch('\t')}},
+        {"keys", "\x03", {ch('\x03')}}, // Ctrl+C is a key like any other
+        {"keys", "\x1a", {ch('\x1a')}},
+        {"keys", "\0"s, {ext(3)}},
+        // typed UTF-8, back to code page 437
+        {"utf8", "\xc3\xa9", {ch('\x82')}},
+        {"utf8", "\xc3\x9f", {ch('\xe1')}},
+        {"utf8", "\xc2\xa3", {ch('\x9c')}},
+        {"utf8", "\xe2\x95\x90", {ch('\xcd')}},
+        {"utf8", "\xe2\x82\xac", {}}, // the euro sign: no such character
+        {"utf8",
+         "\xff"
+         "a",
+         {ch('a')}},
+        // Alt as an Escape prefix
+        {"alt",
+         "\x1b"
+         "a",
+         {ext(30)}},
+        {"alt", "\x1bX", {ext(45)}},
+        {"alt",
+         "\x1b"
+         "1",
+         {ext(120)}},
+        {"alt",
+         "\x1b"
+         "0",
+         {ext(129)}},
+        {"alt", "\x1b=", {ext(131)}},
+        // typed ahead: order kept, nothing merged
+        {"queue", "ab\x1b[Ac", {ch('a'), ch('b'), ext(72), ch('c')}},
+        {"queue", "\x1b\x1bOP", {ch('\x1b'), ext(59)}},
+        {"queue", "\x1b[21~\x1b[21~", {ext(68), ext(68)}},
+        {"queue", "\x1b[15;2~\r\xc3\xa9", {ext(88), ch('\r'), ch('\x82')}},
+        // reports and keys nobody asked for are swallowed whole
+        {"noise", "\x1b[200~x", {ch('x')}},
+        {"noise", "\x1b[99~", {}},
+        {"noise", "\x1b[[Z", {}},
+    };
+    return table;
+}
+
+class DecodesWhole : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DecodesWhole, InOneRead) {
+    KeyDecoder d;
+    d.feed(GetParam().bytes);
+    EXPECT_FALSE(d.pending());
+    EXPECT_EQ(drain(d), GetParam().keys);
+}
+
+TEST_P(DecodesWhole, SplitAtEveryPoint) {
+    const std::string& bytes = GetParam().bytes;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        KeyDecoder d;
+        std::vector<std::string> keys;
+        d.feed(bytes.substr(0, cut));
+        for (auto& k : drain(d)) keys.push_back(k);
+        d.feed(bytes.substr(cut));
+        for (auto& k : drain(d)) keys.push_back(k);
+        EXPECT_FALSE(d.pending()) << "cut at " << cut;
+        EXPECT_EQ(keys, GetParam().keys) << "cut at " << cut;
+    }
+}
+
+TEST_P(DecodesWhole, ByteByByte) {
+    KeyDecoder d;
+    std::vector<std::string> keys;
+    for (char c : GetParam().bytes) {
+        d.feed(std::string_view(&c, 1));
+        for (auto& k : drain(d)) keys.push_back(k);
+    }
+    EXPECT_EQ(keys, GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, DecodesWhole, ::testing::ValuesIn(cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.family) + "_" +
+                                    std::to_string(info.index);
+                         });
+
+TEST(KeyDecoder, LoneEscapeWaitsForTheQuietTime) {
+    KeyDecoder d;
+    d.feed("\x1b");
+    EXPECT_TRUE(d.pending());
+    EXPECT_FALSE(d.has_key());
+    d.expire();
+    EXPECT_FALSE(d.pending());
+    EXPECT_EQ(drain(d), std::vector<std::string>{ch('\x1b')});
+}
+
+TEST(KeyDecoder, ExpiredStartsOfSequences) {
+    struct {
+        std::string bytes;
+        std::vector<std::string> keys;
+    } const table[] = {
+        {"\x1b[", {ext(26)}}, // Alt+[
+        {"\x1bO", {ext(24)}}, // Alt+O
+        {"\x1b[1;", {}},      // cut short: dropped
+        {"\xc3", {}},         // half a character: dropped
+        {"x\x1b", {ch('x'), ch('\x1b')}},
+    };
+    for (const auto& c : table) {
+        KeyDecoder d;
+        d.feed(c.bytes);
+        d.expire();
+        EXPECT_EQ(drain(d), c.keys) << c.bytes.size();
+        // The decoder is clean afterwards.
+        d.feed("a");
+        EXPECT_EQ(drain(d), std::vector<std::string>{ch('a')});
+    }
+}
+
+TEST(KeyDecoder, TerminfoSequencesAddToTheBuiltInOnes) {
+    KeyDecoderOptions options;
+    options.extra_sequences = {{"\x1b[G", ch('5')},  // unknown to the tables
+                               {"\x1b[A", ch('x')}}; // known: keeps its meaning
+    KeyDecoder d(options);
+    d.feed("\x1b[G\x1b[A");
+    EXPECT_EQ(drain(d), (std::vector<std::string>{ch('5'), ext(72)}));
+    d.feed("\x1b[");
+    d.feed("G");
+    EXPECT_EQ(drain(d), std::vector<std::string>{ch('5')});
+}
+
+TEST(KeyDecoder, SingleByteCharsetsMapThroughTheirTable) {
+    KeyDecoderOptions options;
+    options.utf8 = false;
+    options.high_bytes[0xE9 - 0x80] = U'\u00E9'; // Latin-1 e acute
+    KeyDecoder d(options);
+    d.feed("\xe9\xa4z");
+    EXPECT_EQ(drain(d), (std::vector<std::string>{ch('\x82'), ch('z')}));
+}
+
+} // namespace
+} // namespace vt
