@@ -1,0 +1,258 @@
+// Commands run end to end through the command runner: on a pseudo-terminal,
+// drawn onto the program's PC screen model, with keys sent on to them.
+
+#include "commands_support.h"
+#include "console/pty_command_runner.h"
+#include "console/run_error.h"
+#include "console/screen_model.h"
+#include "console/testing/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vt::commands_test {
+namespace {
+
+using vt::testing::RecordingDisplay;
+
+class CommandRunnerTest : public ::testing::Test {
+  protected:
+    CommandRunnerTest() { model.screen_mode(0); }
+
+    void run(const std::string& line) { runner.run(line, model); }
+    // A program in the working directory that runs the shell text.
+    void program(const std::string& name, const std::string& shell_text) {
+        write_executable(name, "#!/bin/sh\n" + shell_text + "\n");
+    }
+    std::string row(int r) const { return vt::testing::row_text(model, r); }
+    std::string cells(int r, int from, int to) const {
+        return vt::testing::cells_text(model, r, from, to);
+    }
+
+    TempDir dir;
+    ScopedEnv no_comspec{"COMSPEC", std::nullopt};
+    ScreenModel model;
+    RecordingDisplay display;
+    PipeKeys keys;
+    PtyCommandRunner runner{display, keys, keys.fd(), interpreter_path()};
+};
+
+TEST_F(CommandRunnerTest, TextLandsAtTheCursorInItsColoursOverWhatWasDrawn) {
+    model.locate(Row{5}, Col{1});
+    model.color(15, 1);
+    model.print_inline("XXXXXXXXXX");
+    model.locate(Row{5}, Col{3});
+    program("paint", R"(printf '\033[33;44mHi\033[0m')");
+
+    run("paint");
+
+    EXPECT_EQ(cells(5, 1, 10), "XXHiXXXXXX");
+    EXPECT_EQ(model.at(5, 2).attr, 0x1F);
+    EXPECT_EQ(model.at(5, 3).attr, 0x16) << "yellow on blue is brown on blue";
+    EXPECT_EQ(model.at(5, 4).attr, 0x16);
+    EXPECT_EQ(model.at(5, 5).attr, 0x1F);
+    EXPECT_EQ(model.row(), 5);
+    EXPECT_EQ(model.col(), 5);
+    EXPECT_EQ(model.attribute(), 0x1F) << "the program's colours stay its own";
+    EXPECT_GT(display.presents, 0);
+    EXPECT_EQ(display.last, model.cells());
+}
+
+TEST_F(CommandRunnerTest, ColoursMapToTheSixteenPcColours) {
+    struct Pen {
+        const char* sgr;
+        std::uint8_t attr;
+    };
+    const Pen pens[] = {
+        {"", 0x07},
+        {"31", 0x04},
+        {"32", 0x02},
+        {"33", 0x06},
+        {"34", 0x01},
+        {"35", 0x05},
+        {"36", 0x03},
+        {"1", 0x0F},
+        {"1;31", 0x0C},
+        {"91", 0x0C},
+        {"44", 0x17},
+        {"104", 0x17},
+        {"7", 0x70},
+        {"5", 0x87},
+        {"30;47", 0x70},
+        {"38;5;196", 0x04},
+        {"38;5;231", 0x0F},
+        {"38;5;63", 0x09},
+        {"38;2;170;85;0", 0x06},
+        {"48;2;0;0;170", 0x17},
+    };
+    std::string script = "printf '";
+    for (const Pen& p : pens) script += "\\033[0;" + std::string(p.sgr) + "mA";
+    script += "'";
+    program("pens", script);
+
+    run("pens");
+
+    for (std::size_t i = 0; i < std::size(pens); ++i) {
+        const int col = static_cast<int>(i) + 1;
+        EXPECT_EQ(model.at(1, col).ch, 'A');
+        EXPECT_EQ(model.at(1, col).attr, pens[i].attr) << "SGR " << pens[i].sgr;
+    }
+}
+
+TEST_F(CommandRunnerTest, CharactersComeBackAsCodePage437) {
+    write_file("b.bat", "@echo off\r\necho \xc4\xb3\xdb\xff.\r\n");
+    // Box drawing, e acute, a character the PC lacks, and a double-width one.
+    program("chars", R"(printf '\342\224\200\303\251\342\202\254\346\274\242.')");
+
+    run("b");
+    run("chars");
+
+    EXPECT_EQ(cells(1, 1, 5), "\xc4\xb3\xdb\xff.");
+    EXPECT_EQ(cells(2, 1, 6), "\xc4\x82?? .");
+}
+
+TEST_F(CommandRunnerTest, OutputScrollsTheWholeScreen) {
+    model.locate(Row{1}, Col{1});
+    model.print_inline("TITLE");
+    model.text_window(2, 25);
+    model.locate(Row{25}, Col{1});
+    program("lines", R"(printf 'a\nb\n')");
+
+    run("lines");
+
+    EXPECT_EQ(cells(1, 1, 5), "     ") << "row 1 scrolled away too";
+    EXPECT_EQ(cells(23, 1, 1), "a");
+    EXPECT_EQ(cells(24, 1, 1), "b");
+    EXPECT_EQ(model.row(), 25);
+    EXPECT_EQ(model.col(), 1);
+}
+
+struct WrapCase {
+    const char* name;
+    int start_row;
+    bool start_past_end; // the program's cursor past the end of the start row
+    const char* output;  // shell printf text
+    int z_row;           // where the Z it prints lands (0: it prints none)
+    int z_col;
+    int cursor_row;
+    int cursor_col;
+};
+
+const WrapCase kWrapCases[] = {
+    {"80 characters and CR LF leave an empty row", 3, false, "%80s\\r\\nZ", 5, 1, 5, 2},
+    {"80 characters on the last row scroll at once", 25, false, "%79sZ", 24, 80, 25, 1},
+    {"a cursor past the end goes on at the next row", 3, true, "Z", 4, 1, 4, 2},
+    {"a cursor past the end and no output stay put", 3, true, "", 0, 0, 3, 81},
+    {"a line end from past the end moves down once", 3, true, "\\r\\nZ", 4, 1, 4, 2},
+};
+
+class WrapTest : public CommandRunnerTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(WrapTest, WrapsAsThePcDid) {
+    const WrapCase& c = GetParam();
+    model.locate(Row{c.start_row}, Col{1});
+    if (c.start_past_end) model.print_inline(std::string(80, '-'));
+    program("wrap", std::string("printf '") + c.output + "'");
+
+    run("wrap");
+
+    if (c.z_row) {
+        EXPECT_EQ(model.at(c.z_row, c.z_col).ch, 'Z') << c.name;
+    }
+    EXPECT_EQ(model.row(), c.cursor_row) << c.name;
+    EXPECT_EQ(model.col(), c.cursor_col) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrapTest, ::testing::ValuesIn(kWrapCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(CommandRunnerTest, KeysReachTheCommandEncodedForItsTerminal) {
+    program("reader", R"(IFS= read -r line; printf '%s' "$line" > got.txt)");
+    for (std::string key :
+         {std::string("a"), std::string("\x82"), extended(59), extended(72), std::string("\r")})
+        keys.type(key);
+
+    run("reader");
+
+    // é arrives as UTF-8, F1 and cursor up as xterm sends them.
+    EXPECT_EQ(read_file("got.txt"), "a\xc3\xa9\x1bOP\x1b[A");
+}
+
+TEST_F(CommandRunnerTest, OutputWrittenJustBeforeTheEndIsNotLost) {
+    program("burst", R"(seq -f "line %g" 0 19999 | tr '\n' '\r'; printf '\nLAST')");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        model.screen_mode(0);
+        run("burst");
+        EXPECT_EQ(cells(1, 1, 10), "line 19999");
+        EXPECT_EQ(cells(2, 1, 4), "LAST");
+        EXPECT_EQ(model.col(), 5);
+    }
+}
+
+TEST_F(CommandRunnerTest, TheCommandHasAnXtermOf80By25) {
+    program("size", R"(stty size > size.txt; echo "$TERM" >> size.txt)");
+    run("size");
+    EXPECT_EQ(read_file("size.txt"), "25 80\nxterm\n");
+}
+
+TEST_F(CommandRunnerTest, AProgramLeftRunningDoesNotHoldTheRunnerUp) {
+    program("leaves", R"(sleep 30 & printf done)");
+    const auto start = std::chrono::steady_clock::now();
+    run("leaves");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(cells(1, 1, 4), "done");
+}
+
+TEST_F(CommandRunnerTest, ComspecRunsTheLineWhenSet) {
+    program("mycmd", R"(printf '%s|%s|%s' "$#" "$1" "$2" > args.txt)");
+    const ScopedEnv comspec("COMSPEC", dir.path() + "/mycmd");
+    run("call extern.bat");
+    EXPECT_EQ(read_file("args.txt"), "2|/C|call extern.bat");
+}
+
+TEST_F(CommandRunnerTest, AnEmptyComspecLeavesTheLineToTheOwnInterpreter) {
+    write_stand_in("tfpcx");
+    const ScopedEnv comspec("COMSPEC", "");
+    run("Tfpcx -u >Nul");
+    EXPECT_EQ(calls(), std::vector<std::string>{"tfpcx|-u"});
+    EXPECT_EQ(row(1), std::string(80, ' '));
+}
+
+TEST_F(CommandRunnerTest, AnInterpreterThatCannotRunIsIllegalFunctionCall) {
+    write_file("plain.txt", "not a program\n");
+    write_executable("garbage", "\x7f"
+                                "ELF not really\n");
+    const std::string cases[] = {"/nonexistent/command.com", dir.path() + "/plain.txt",
+                                 dir.path() + "/garbage", dir.path(),
+                                 "no-such-interpreter-anywhere"};
+    for (const std::string& comspec_value : cases) {
+        const ScopedEnv comspec("COMSPEC", comspec_value);
+        try {
+            run("runpctnc.bat");
+            ADD_FAILURE() << comspec_value << " ran";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.code(), 5) << comspec_value;
+        }
+    }
+    // The program's own interpreter missing is the same failure.
+    PtyCommandRunner missing(display, keys, keys.fd(), dir.path() + "/velotar-cmd");
+    try {
+        missing.run("runpctnc.bat", model);
+        ADD_FAILURE() << "a missing interpreter ran";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.code(), 5);
+    }
+}
+
+TEST(DefaultInterpreter, LiesBesideTheRunningProgram) {
+    const std::string path = default_interpreter_path();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(path, self.substr(0, self.rfind('/') + 1) + "velotar-cmd");
+}
+
+} // namespace
+} // namespace vt::commands_test
