@@ -43,25 +43,25 @@ Rgb vga_color(int pc_color) {
     return kVga[pc_color & 15];
 }
 
-struct PtyHarness::Emulator {
+struct TerminalEmulator::Impl {
     VTerm* term = nullptr;
     VTermScreen* screen = nullptr;
     VTermState* state = nullptr;
     VTermScreenCallbacks callbacks{};
 
-    ~Emulator() {
+    ~Impl() {
         if (term) vterm_free(term);
     }
 
     static int on_settermprop(VTermProp prop, VTermValue* value, void* user) {
-        auto* h = static_cast<PtyHarness*>(user);
-        if (prop == VTERM_PROP_CURSORVISIBLE) h->cursor_visible_ = value->boolean != 0;
-        if (prop == VTERM_PROP_ALTSCREEN && value->boolean) h->altscreen_seen_ = true;
+        auto* e = static_cast<TerminalEmulator*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) e->cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN && value->boolean) e->altscreen_seen_ = true;
         return 1;
     }
 
     static int on_pushline(int, const VTermScreenCell*, void* user) {
-        ++static_cast<PtyHarness*>(user)->scrolled_lines_;
+        ++static_cast<TerminalEmulator*>(user)->scrolled_lines_;
         return 1;
     }
 
@@ -72,9 +72,38 @@ struct PtyHarness::Emulator {
     }
 };
 
+TerminalEmulator::TerminalEmulator(int rows, int cols, bool bold_is_bright)
+    : impl_(std::make_unique<Impl>()), rows_(rows), cols_(cols) {
+    Impl& e = *impl_;
+    e.term = vterm_new(rows_, cols_);
+    vterm_set_utf8(e.term, 1);
+    // Answers to queries are dropped: the program must not depend on them.
+    vterm_output_set_callback(
+        e.term, [](const char*, size_t, void*) {}, nullptr);
+    e.screen = vterm_obtain_screen(e.term);
+    e.state = vterm_obtain_state(e.term);
+    e.callbacks.settermprop = Impl::on_settermprop;
+    e.callbacks.sb_pushline = Impl::on_pushline;
+    vterm_screen_set_callbacks(e.screen, &e.callbacks, this);
+    vterm_screen_enable_altscreen(e.screen, 1);
+    vterm_screen_reset(e.screen, 1);
+    if (bold_is_bright) vterm_state_set_bold_highbright(e.state, 1);
+}
+
+TerminalEmulator::~TerminalEmulator() = default;
+
+void TerminalEmulator::feed(std::string_view bytes) {
+    vterm_input_write(impl_->term, bytes.data(), bytes.size());
+}
+
+void TerminalEmulator::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(impl_->term, rows, cols);
+}
+
 PtyHarness::PtyHarness(PtyOptions options)
-    : options_(std::move(options)), rows_(options_.rows), cols_(options_.cols),
-      emulator_(std::make_unique<Emulator>()) {
+    : options_(std::move(options)), screen_(options_.rows, options_.cols, options_.bold_is_bright) {
     // Everything the child needs is built before the fork.
     std::vector<std::string> argv_store{options_.path};
     argv_store.insert(argv_store.end(), options_.args.begin(), options_.args.end());
@@ -98,8 +127,8 @@ PtyHarness::PtyHarness(PtyOptions options)
     const char* dir = options_.working_dir.empty() ? nullptr : options_.working_dir.c_str();
 
     winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows_);
-    size.ws_col = static_cast<unsigned short>(cols_);
+    size.ws_row = static_cast<unsigned short>(options_.rows);
+    size.ws_col = static_cast<unsigned short>(options_.cols);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
     if (pid_ == 0) {
@@ -109,21 +138,6 @@ PtyHarness::PtyHarness(PtyOptions options)
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
-
-    Emulator& e = *emulator_;
-    e.term = vterm_new(rows_, cols_);
-    vterm_set_utf8(e.term, 1);
-    // Answers to queries are dropped: the program must not depend on them.
-    vterm_output_set_callback(
-        e.term, [](const char*, size_t, void*) {}, nullptr);
-    e.screen = vterm_obtain_screen(e.term);
-    e.state = vterm_obtain_state(e.term);
-    e.callbacks.settermprop = Emulator::on_settermprop;
-    e.callbacks.sb_pushline = Emulator::on_pushline;
-    vterm_screen_set_callbacks(e.screen, &e.callbacks, this);
-    vterm_screen_enable_altscreen(e.screen, 1);
-    vterm_screen_reset(e.screen, 1);
-    if (options_.bold_is_bright) vterm_state_set_bold_highbright(e.state, 1);
 }
 
 PtyHarness::~PtyHarness() {
@@ -155,7 +169,7 @@ void PtyHarness::signal(int sig) {
 
 void PtyHarness::feed(const char* bytes, std::size_t n) {
     output_.append(bytes, n);
-    vterm_input_write(emulator_->term, bytes, n);
+    screen_.feed(std::string_view(bytes, n));
 }
 
 bool PtyHarness::pump(std::chrono::milliseconds timeout) {
@@ -200,29 +214,29 @@ void PtyHarness::settle(std::chrono::milliseconds quiet, std::chrono::millisecon
     }
 }
 
-std::string PtyHarness::row_text(int row) const {
+std::string TerminalEmulator::row_text(int row) const {
     std::string s;
     for (int c = 1; c <= cols_; ++c) append_utf8(s, cell_char(row, c));
     return s;
 }
 
-std::string PtyHarness::row_cp437(int row) const {
+std::string TerminalEmulator::row_cp437(int row) const {
     return cells_cp437(row, 1, cols_);
 }
 
-std::string PtyHarness::cells_cp437(int row, int from, int to) const {
+std::string TerminalEmulator::cells_cp437(int row, int from, int to) const {
     std::string s;
     for (int c = from; c <= to; ++c)
         s.push_back(static_cast<char>(cell_cp437(row, c).value_or('?')));
     return s;
 }
 
-char32_t PtyHarness::cell_char(int row, int col) const {
-    const auto c = emulator_->cell(row, col);
+char32_t TerminalEmulator::cell_char(int row, int col) const {
+    const auto c = impl_->cell(row, col);
     return c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
 }
 
-std::optional<std::uint8_t> PtyHarness::cell_cp437(int row, int col) const {
+std::optional<std::uint8_t> TerminalEmulator::cell_cp437(int row, int col) const {
     return unicode_to_cp437(cell_char(row, col));
 }
 
@@ -248,48 +262,46 @@ std::optional<int> to_pc(VTermColor color, bool is_default) {
 
 } // namespace
 
-Rgb PtyHarness::cell_fg(int row, int col) const {
-    return to_rgb(emulator_->screen, emulator_->cell(row, col).fg);
+Rgb TerminalEmulator::cell_fg(int row, int col) const {
+    return to_rgb(impl_->screen, impl_->cell(row, col).fg);
 }
-Rgb PtyHarness::cell_bg(int row, int col) const {
-    return to_rgb(emulator_->screen, emulator_->cell(row, col).bg);
+Rgb TerminalEmulator::cell_bg(int row, int col) const {
+    return to_rgb(impl_->screen, impl_->cell(row, col).bg);
 }
-std::optional<int> PtyHarness::cell_fg_pc(int row, int col) const {
-    const auto c = emulator_->cell(row, col);
+std::optional<int> TerminalEmulator::cell_fg_pc(int row, int col) const {
+    const auto c = impl_->cell(row, col);
     return to_pc(c.fg, VTERM_COLOR_IS_DEFAULT_FG(&c.fg));
 }
-std::optional<int> PtyHarness::cell_bg_pc(int row, int col) const {
-    const auto c = emulator_->cell(row, col);
+std::optional<int> TerminalEmulator::cell_bg_pc(int row, int col) const {
+    const auto c = impl_->cell(row, col);
     return to_pc(c.bg, VTERM_COLOR_IS_DEFAULT_BG(&c.bg));
 }
-bool PtyHarness::cell_default_fg(int row, int col) const {
-    const auto c = emulator_->cell(row, col);
+bool TerminalEmulator::cell_default_fg(int row, int col) const {
+    const auto c = impl_->cell(row, col);
     return VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
 }
-bool PtyHarness::cell_default_bg(int row, int col) const {
-    const auto c = emulator_->cell(row, col);
+bool TerminalEmulator::cell_default_bg(int row, int col) const {
+    const auto c = impl_->cell(row, col);
     return VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
 }
-bool PtyHarness::cell_bold(int row, int col) const {
-    return emulator_->cell(row, col).attrs.bold;
+bool TerminalEmulator::cell_bold(int row, int col) const {
+    return impl_->cell(row, col).attrs.bold;
 }
-bool PtyHarness::cell_blink(int row, int col) const {
-    return emulator_->cell(row, col).attrs.blink;
+bool TerminalEmulator::cell_blink(int row, int col) const {
+    return impl_->cell(row, col).attrs.blink;
 }
-bool PtyHarness::cell_reverse(int row, int col) const {
-    return emulator_->cell(row, col).attrs.reverse;
+bool TerminalEmulator::cell_reverse(int row, int col) const {
+    return impl_->cell(row, col).attrs.reverse;
 }
 
-CursorPos PtyHarness::cursor() const {
+CursorPos TerminalEmulator::cursor() const {
     VTermPos pos{};
-    vterm_state_get_cursorpos(emulator_->state, &pos);
+    vterm_state_get_cursorpos(impl_->state, &pos);
     return CursorPos{pos.row + 1, pos.col + 1};
 }
 
 void PtyHarness::resize(int rows, int cols) {
-    rows_ = rows;
-    cols_ = cols;
-    vterm_set_size(emulator_->term, rows, cols);
+    screen_.resize(rows, cols);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);

@@ -56,6 +56,55 @@ struct CursorPos {
     friend bool operator==(const CursorPos&, const CursorPos&) = default;
 };
 
+// A terminal emulator in the test's own process: bytes in, cells out.
+class TerminalEmulator {
+  public:
+    TerminalEmulator(int rows = 25, int cols = 80, bool bold_is_bright = false);
+    ~TerminalEmulator();
+    TerminalEmulator(const TerminalEmulator&) = delete;
+    TerminalEmulator& operator=(const TerminalEmulator&) = delete;
+
+    void feed(std::string_view bytes);
+    void resize(int rows, int cols);
+
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    // The row as UTF-8 text, trailing blanks kept (cols characters).
+    std::string row_text(int row) const;
+    // The row as code page 437 bytes ('?' for a character it lacks).
+    std::string row_cp437(int row) const;
+    // Columns from..to of a row as code page 437 bytes.
+    std::string cells_cp437(int row, int from, int to) const;
+    char32_t cell_char(int row, int col) const;
+    std::optional<std::uint8_t> cell_cp437(int row, int col) const;
+    Rgb cell_fg(int row, int col) const;
+    Rgb cell_bg(int row, int col) const;
+    // The PC colour 0..15 of the cell, when its colour is one of the 16
+    // indexed colours or exactly one of the VGA palette's; none for the
+    // terminal's default colour or anything else.
+    std::optional<int> cell_fg_pc(int row, int col) const;
+    std::optional<int> cell_bg_pc(int row, int col) const;
+    bool cell_default_fg(int row, int col) const;
+    bool cell_default_bg(int row, int col) const;
+    bool cell_bold(int row, int col) const;
+    bool cell_blink(int row, int col) const;
+    bool cell_reverse(int row, int col) const;
+    CursorPos cursor() const;
+    bool cursor_visible() const { return cursor_visible_; }
+    bool alternate_screen_seen() const { return altscreen_seen_; }
+    // Lines that scrolled off the top of the screen so far.
+    int scrolled_lines() const { return scrolled_lines_; }
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    int rows_;
+    int cols_;
+    bool cursor_visible_ = true;
+    bool altscreen_seen_ = false;
+    int scrolled_lines_ = 0;
+};
+
 class PtyHarness {
   public:
     using Clock = std::chrono::steady_clock;
@@ -87,34 +136,33 @@ class PtyHarness {
                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // ---- the emulated screen ----
-    int rows() const { return rows_; }
-    int cols() const { return cols_; }
-    // The row as UTF-8 text, trailing blanks kept (cols characters).
-    std::string row_text(int row) const;
-    // The row as code page 437 bytes ('?' for a character it lacks).
-    std::string row_cp437(int row) const;
-    // Columns from..to of a row as code page 437 bytes.
-    std::string cells_cp437(int row, int from, int to) const;
-    char32_t cell_char(int row, int col) const;
-    std::optional<std::uint8_t> cell_cp437(int row, int col) const;
-    Rgb cell_fg(int row, int col) const;
-    Rgb cell_bg(int row, int col) const;
-    // The PC colour 0..15 of the cell, when its colour is one of the 16
-    // indexed colours or exactly one of the VGA palette's; none for the
-    // terminal's default colour or anything else.
-    std::optional<int> cell_fg_pc(int row, int col) const;
-    std::optional<int> cell_bg_pc(int row, int col) const;
-    bool cell_default_fg(int row, int col) const;
-    bool cell_default_bg(int row, int col) const;
-    bool cell_bold(int row, int col) const;
-    bool cell_blink(int row, int col) const;
-    bool cell_reverse(int row, int col) const;
-    CursorPos cursor() const;
-    bool cursor_visible() const { return cursor_visible_; }
-    bool alternate_screen_seen() const { return altscreen_seen_; }
-    // Lines that scrolled off the top of the emulated screen so far.
-    int scrolled_lines() const { return scrolled_lines_; }
+    const TerminalEmulator& screen() const { return screen_; }
+    int rows() const { return screen_.rows(); }
+    int cols() const { return screen_.cols(); }
+    std::string row_text(int row) const { return screen_.row_text(row); }
+    std::string row_cp437(int row) const { return screen_.row_cp437(row); }
+    std::string cells_cp437(int row, int from, int to) const {
+        return screen_.cells_cp437(row, from, to);
+    }
+    char32_t cell_char(int row, int col) const { return screen_.cell_char(row, col); }
+    std::optional<std::uint8_t> cell_cp437(int row, int col) const {
+        return screen_.cell_cp437(row, col);
+    }
+    Rgb cell_fg(int row, int col) const { return screen_.cell_fg(row, col); }
+    Rgb cell_bg(int row, int col) const { return screen_.cell_bg(row, col); }
+    std::optional<int> cell_fg_pc(int row, int col) const { return screen_.cell_fg_pc(row, col); }
+    std::optional<int> cell_bg_pc(int row, int col) const { return screen_.cell_bg_pc(row, col); }
+    bool cell_default_fg(int row, int col) const { return screen_.cell_default_fg(row, col); }
+    bool cell_default_bg(int row, int col) const { return screen_.cell_default_bg(row, col); }
+    bool cell_bold(int row, int col) const { return screen_.cell_bold(row, col); }
+    bool cell_blink(int row, int col) const { return screen_.cell_blink(row, col); }
+    bool cell_reverse(int row, int col) const { return screen_.cell_reverse(row, col); }
+    CursorPos cursor() const { return screen_.cursor(); }
+    bool cursor_visible() const { return screen_.cursor_visible(); }
+    bool alternate_screen_seen() const { return screen_.alternate_screen_seen(); }
+    int scrolled_lines() const { return screen_.scrolled_lines(); }
 
+    // Resizes the terminal; the kernel sends the program SIGWINCH.
     void resize(int rows, int cols);
 
     // ---- the child ----
@@ -132,21 +180,15 @@ class PtyHarness {
     termios modes() const;
 
   private:
-    struct Emulator;
     void feed(const char* bytes, std::size_t n);
     void reap(int status);
 
     PtyOptions options_;
     pid_t pid_ = -1;
     int master_ = -1;
-    int rows_;
-    int cols_;
-    std::unique_ptr<Emulator> emulator_;
+    TerminalEmulator screen_;
     std::string output_;
     std::optional<ExitStatus> exit_;
-    bool cursor_visible_ = true;
-    bool altscreen_seen_ = false;
-    int scrolled_lines_ = 0;
 };
 
 // The VGA palette, PC colour order.

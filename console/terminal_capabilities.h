@@ -1,0 +1,70 @@
+#pragma once
+// What the screen's terminal can do, as far as drawing the PC screen on it
+// needs: its colours, how it erases, how its last cell can be written without
+// scrolling, and how each code page 437 character is shown on it. Read once
+// from terminfo and the locale; tests build it by hand.
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vt {
+
+enum class ColorDepth {
+    eight,     // bright foregrounds through bold
+    sixteen,   // the bright colours 90..97 and 100..107
+    truecolor, // the VGA palette exactly
+};
+
+// How one code page 437 character is written.
+struct Glyph {
+    std::string bytes;
+    // Written in the terminal's alternate (line-drawing) character set.
+    bool line_drawing = false;
+    // Some terminals show the character wider than one cell (emoji forms of
+    // the PC's control-code pictures): the cursor is placed anew after it.
+    bool fixed_width = true;
+};
+
+struct TerminalCapabilities {
+    ColorDepth colors = ColorDepth::sixteen;
+    // Erasing fills with the current background (terminfo bce).
+    bool back_color_erase = false;
+    // The character-repeat sequence CSI n b (terminfo rep).
+    bool repeat = false;
+    // Writing the last column leaves the cursor on it until the next
+    // character (terminfo xenl), so the bottom-right cell does not scroll.
+    bool eat_newline_glitch = true;
+    bool auto_right_margin = true;
+    std::string auto_margin_off;     // rmam
+    std::string auto_margin_on;      // smam
+    std::string insert_character;    // ich1
+    std::string line_drawing_on;     // smacs
+    std::string line_drawing_off;    // rmacs
+    std::string line_drawing_enable; // enacs
+    std::array<Glyph, 256> glyphs{};
+};
+
+// Glyphs for a UTF-8 terminal.
+std::array<Glyph, 256> utf8_glyphs();
+// Glyphs for a terminal without UTF-8. acs_chars is terminfo's acsc (pairs of
+// the VT100 letter and the terminal's character); encode gives the byte of a
+// code point in the locale's single-byte charset, or 0.
+std::array<Glyph, 256> fallback_glyphs(const std::string& acs_chars, char (*encode)(char32_t));
+
+// A UTF-8 xterm with 16 colours: the capabilities tests start from.
+TerminalCapabilities xterm_capabilities();
+
+// The capabilities of the terminal named by TERM, with colour depth from
+// COLORTERM and characters from the locale (call setlocale first). A TERM
+// that terminfo lacks gets xterm's sequences without erase-with-background.
+TerminalCapabilities capabilities_from_environment();
+
+// The key sequences TERM's terminfo entry lists, with the PC key text of each.
+std::vector<std::pair<std::string, std::string>> terminfo_key_sequences();
+
+// Whether the locale's charset is UTF-8.
+bool locale_is_utf8();
+
+} // namespace vt

@@ -1,0 +1,18 @@
+#pragma once
+// Look-ups in the terminfo entry of TERM, by capability name. Kept apart
+// because terminfo's header defines a macro for every capability name.
+
+#include <optional>
+#include <string>
+
+namespace vt::terminfo {
+
+// Loads TERM's entry once; false when there is none.
+bool load();
+// The string capability, empty when absent.
+std::string string_cap(const char* name);
+bool flag_cap(const char* name);
+// The number capability, none when absent.
+std::optional<int> number_cap(const char* name);
+
+} // namespace vt::terminfo

@@ -1,0 +1,122 @@
+// The presenter between the program's screen model and a terminal.
+#include "console/terminal_presenter.h"
+
+#include "console/testing/pty_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+using testing::CursorPos;
+using testing::TerminalEmulator;
+
+struct Rig {
+    StringOutput out;
+    TerminalPresenter presenter{out, xterm_capabilities(), TerminalSize{25, 80}};
+    TerminalEmulator term;
+    ScreenModel model;
+
+    // Feeds what the presenter wrote since the last call to the terminal.
+    std::size_t flush() {
+        term.feed(out.text);
+        const std::size_t n = out.text.size();
+        out.text.clear();
+        return n;
+    }
+};
+
+TEST(TerminalPresenter, InlineBeforeTheDisplayIsSetThenTakesOver) {
+    Rig r;
+    r.term.feed("$ velotar\r\n");
+    r.presenter.write_inline("Created velotar.cfg", true);
+    r.presenter.present(r.model); // not set yet: nothing
+    r.flush();
+    EXPECT_EQ(r.term.row_text(2).substr(0, 19), "Created velotar.cfg");
+    EXPECT_EQ(r.term.cursor(), (CursorPos{3, 1}));
+
+    r.model.screen_mode(0);
+    r.model.color(14, 1);
+    r.model.locate(Row{2}, Col{3});
+    r.model.print_inline("Hi");
+    r.presenter.present(r.model);
+    r.flush();
+    // The shell's lines went into the history; the screen is the model's.
+    EXPECT_GE(r.term.scrolled_lines(), 2);
+    EXPECT_EQ(r.term.row_text(2).substr(0, 6), "  Hi  ");
+    EXPECT_EQ(r.term.cell_fg_pc(2, 3), 14);
+    EXPECT_EQ(r.term.cell_bg_pc(1, 1), 0);
+    EXPECT_EQ(r.term.cursor(), (CursorPos{2, 5}));
+    r.presenter.write_inline("late", true); // after the take-over: ignored
+    EXPECT_EQ(r.flush(), 0u);
+}
+
+TEST(TerminalPresenter, UnchangedModelWritesNothing) {
+    Rig r;
+    r.model.screen_mode(0);
+    r.presenter.present(r.model);
+    r.flush();
+    // Redrawing the same text into the same cells changes nothing visible.
+    for (int i = 0; i < 3; ++i) {
+        r.model.locate(Row{5}, Col{1});
+        r.model.print("same");
+        r.presenter.present(r.model);
+    }
+    r.flush();
+    r.model.locate(Row{5}, Col{1});
+    r.model.print("same");
+    r.presenter.present(r.model);
+    EXPECT_EQ(r.flush(), 0u);
+    r.model.locate(Row{5}, Col{1});
+    r.model.print("Same");
+    r.presenter.present(r.model);
+    EXPECT_GT(r.flush(), 0u);
+    EXPECT_EQ(r.term.cell_char(5, 1), U'S');
+}
+
+TEST(TerminalPresenter, TooSmallShowsOnlyTheNoticeAndComesBackWhole) {
+    Rig r;
+    r.model.screen_mode(0);
+    r.model.print("first row");
+    r.presenter.present(r.model);
+    r.flush();
+
+    r.presenter.resize({20, 60});
+    r.term.resize(20, 60);
+    r.flush();
+    EXPECT_NE(r.term.row_text(1).find("80x25"), std::string::npos);
+    for (int row = 2; row <= 20; ++row)
+        EXPECT_EQ(r.term.row_text(row), std::string(60, ' ')) << row;
+    // The program carries on meanwhile; nothing of it shows.
+    r.model.print("second row");
+    r.presenter.present(r.model);
+    EXPECT_EQ(r.flush(), 0u);
+
+    r.presenter.resize({25, 80});
+    r.term.resize(25, 80);
+    r.flush();
+    EXPECT_EQ(r.term.row_text(1).substr(0, 10), "first row ");
+    EXPECT_EQ(r.term.row_text(2).substr(0, 11), "second row ");
+    EXPECT_EQ(r.term.cursor(), (CursorPos{3, 1}));
+}
+
+TEST(TerminalPresenter, LeaveBytesFollowTheCursor) {
+    Rig r;
+    std::string published;
+    r.presenter.on_leave_bytes([&](std::string_view b) { published = b; });
+    EXPECT_EQ(published, ""); // inline: nothing to put right
+    r.model.screen_mode(0);
+    r.model.locate(Row{4}, Col{1});
+    r.presenter.present(r.model);
+    EXPECT_EQ(published, "\x1b[4H\x1b[0m");
+    r.model.print_inline("x");
+    r.presenter.present(r.model);
+    EXPECT_EQ(published, "\x1b[4;2H\x1b[0m\r\n");
+    r.flush();
+    r.presenter.leave();
+    r.flush();
+    EXPECT_EQ(r.term.cursor(), (CursorPos{5, 1}));
+}
+
+} // namespace
+} // namespace vt

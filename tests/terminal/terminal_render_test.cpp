@@ -1,0 +1,247 @@
+// The screen renderer's bytes, played into a terminal emulator: whatever the
+// terminal's capabilities, it must end up showing exactly the PC screen.
+#include "console/terminal_render.h"
+
+#include "console/testing/pty_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace vt {
+namespace {
+
+using testing::TerminalEmulator;
+
+bool blank(std::uint8_t ch) {
+    return ch == ' ' || ch == 0 || ch == 255;
+}
+
+// Every cell's character and colours, and the cursor; "" when all match.
+std::string differences(const TerminalEmulator& term, const ScreenImage& image,
+                        bool line_drawing_only = false) {
+    std::ostringstream out;
+    int shown = 0;
+    auto report = [&](int r, int c, const std::string& what) {
+        if (shown++ < 8) out << "(" << r << "," << c << ") " << what << "; ";
+    };
+    for (int r = 1; r <= kRows; ++r) {
+        for (int c = 1; c <= kCols; ++c) {
+            const Cell& cell = image.cells[r - 1][c - 1];
+            if (!line_drawing_only) {
+                const std::uint8_t want = cell.ch == 0 ? ' ' : cell.ch;
+                if (term.cell_cp437(r, c) != want) report(r, c, "char " + std::to_string(want));
+            }
+            if (term.cell_bg_pc(r, c) != attr_bg(cell.attr)) report(r, c, "background");
+            if (!blank(cell.ch) && term.cell_fg_pc(r, c) != attr_fg(cell.attr))
+                report(r, c, "foreground " + std::to_string(attr_fg(cell.attr)));
+            if (!blank(cell.ch) && term.cell_blink(r, c) != attr_blink(cell.attr))
+                report(r, c, "blink");
+        }
+    }
+    const auto cursor = term.cursor();
+    if (cursor.row != image.cursor_row || cursor.col != image.cursor_col)
+        out << "cursor at " << cursor.row << "," << cursor.col;
+    return out.str();
+}
+
+ScreenImage random_image(std::mt19937& rng, bool any_byte = true) {
+    ScreenImage image;
+    std::uniform_int_distribution<int> byte(any_byte ? 0 : 32, any_byte ? 255 : 126);
+    std::uniform_int_distribution<int> attr(0, 255);
+    for (auto& row : image.cells)
+        for (auto& cell : row)
+            cell = Cell{static_cast<std::uint8_t>(byte(rng)), static_cast<std::uint8_t>(attr(rng))};
+    image.cursor_row = std::uniform_int_distribution<int>(1, kRows)(rng);
+    image.cursor_col = std::uniform_int_distribution<int>(1, kCols)(rng);
+    return image;
+}
+
+// A screen like the program's: a few colour areas, frames and blank runs.
+ScreenImage menu_like_image() {
+    ScreenModel m;
+    m.screen_mode(0);
+    m.color(15, 1);
+    m.print(std::string(80, ' '));
+    m.color(14, 0);
+    m.locate(Row{3}, Col{5});
+    m.print("\xd5\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xb8");
+    m.locate(Row{4}, Col{5});
+    m.print("\xb3 COM 1    \xb3");
+    m.color(16 + 12, 0);
+    m.locate(Row{10}, Col{30});
+    m.print_inline("blinking");
+    m.color(0, 7);
+    m.locate(Row{25}, Col{1});
+    m.print_inline(std::string(80, '\xdb'));
+    m.locate(Row{5}, Col{7});
+    return image_of(m);
+}
+
+struct Variant {
+    const char* name;
+    TerminalCapabilities caps;
+    bool bold_is_bright = false;
+};
+
+std::vector<Variant> variants() {
+    std::vector<Variant> v;
+    v.push_back({"xterm16", xterm_capabilities()});
+    auto truecolor = xterm_capabilities();
+    truecolor.colors = ColorDepth::truecolor;
+    v.push_back({"truecolor", truecolor});
+    auto eight = xterm_capabilities();
+    eight.colors = ColorDepth::eight;
+    v.push_back({"eight", eight, true});
+    auto tmux = xterm_capabilities();
+    tmux.back_color_erase = false;
+    tmux.repeat = false;
+    v.push_back({"no_bce_no_rep", tmux});
+    auto margins = xterm_capabilities();
+    margins.eat_newline_glitch = false;
+    v.push_back({"corner_by_margin_off", margins});
+    auto insert = margins;
+    insert.auto_margin_off.clear();
+    insert.auto_margin_on.clear();
+    v.push_back({"corner_by_insert", insert});
+    return v;
+}
+
+class RendersOn : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(RendersOn, FullPaintShowsEveryCellWithoutScrolling) {
+    std::mt19937 rng(7);
+    for (const ScreenImage& image : {menu_like_image(), random_image(rng)}) {
+        TerminalEmulator term(25, 80, GetParam().bold_is_bright);
+        term.feed("shell history\r\n$ ");
+        term.feed(render_screen(nullptr, image, GetParam().caps));
+        EXPECT_EQ(differences(term, image), "");
+        EXPECT_EQ(term.scrolled_lines(), 0);
+    }
+}
+
+TEST_P(RendersOn, ChangesShowExactly) {
+    // Random edits, large and small, each drawn as a difference to the last.
+    std::mt19937 rng(11);
+    TerminalEmulator term(25, 80, GetParam().bold_is_bright);
+    ScreenImage shown = menu_like_image();
+    term.feed(render_screen(nullptr, shown, GetParam().caps));
+    for (int step = 0; step < 60; ++step) {
+        ScreenImage next = shown;
+        const int edits = step % 5 == 0 ? 400 : 1 + step % 7;
+        for (int e = 0; e < edits; ++e) {
+            const int r = std::uniform_int_distribution<int>(0, kRows - 1)(rng);
+            const int c = std::uniform_int_distribution<int>(0, kCols - 1)(rng);
+            const int len = std::uniform_int_distribution<int>(1, 12)(rng);
+            const Cell cell{static_cast<std::uint8_t>(rng() % 256),
+                            static_cast<std::uint8_t>(rng() % 256)};
+            for (int i = 0; i < len && c + i < kCols; ++i) next.cells[r][c + i] = cell;
+        }
+        if (step % 3 == 0) next.cells[kRows - 1][kCols - 1] = Cell{'X', 0x1e};
+        next.cursor_row = 1 + static_cast<int>(rng() % kRows);
+        next.cursor_col = 1 + static_cast<int>(rng() % kCols);
+        term.feed(render_screen(&shown, next, GetParam().caps));
+        ASSERT_EQ(differences(term, next), "") << "step " << step;
+        shown = next;
+    }
+    EXPECT_EQ(term.scrolled_lines(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendersOn, ::testing::ValuesIn(variants()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Render, UnchangedScreenGivesNoBytes) {
+    const ScreenImage image = menu_like_image();
+    EXPECT_EQ(render_screen(&image, image, xterm_capabilities()), "");
+}
+
+TEST(Render, OneChangedCellCostsFewBytes) {
+    const ScreenImage before = menu_like_image();
+    ScreenImage after = before;
+    after.cells[11][40] = Cell{'A', 0x1f};
+    const std::string bytes = render_screen(&before, after, xterm_capabilities());
+    // A move there, the colours, the character and a move back.
+    EXPECT_LT(bytes.size(), 40u) << bytes;
+    ScreenImage moved = before;
+    moved.cursor_col = 9;
+    EXPECT_LE(render_screen(&before, moved, xterm_capabilities()).size(), 4u);
+}
+
+TEST(Render, FirstPaintOfAMenuStaysSmall) {
+    const std::string bytes = render_screen(nullptr, menu_like_image(), xterm_capabilities());
+    EXPECT_LT(bytes.size(), 1200u);
+}
+
+TEST(Render, ColoursAreExplicitEvenOnBlanks) {
+    // A light-themed terminal must still show black as black.
+    ScreenImage image;
+    for (auto& row : image.cells) row.fill(Cell{' ', 0x07});
+    for (const auto& v : variants()) {
+        TerminalEmulator term(25, 80, v.bold_is_bright);
+        term.feed(render_screen(nullptr, image, v.caps));
+        for (int r = 1; r <= kRows; ++r)
+            for (int c = 1; c <= kCols; ++c)
+                ASSERT_FALSE(term.cell_default_bg(r, c)) << v.name << " " << r << "," << c;
+    }
+}
+
+TEST(Render, TruecolorUsesTheVgaPalette) {
+    auto caps = xterm_capabilities();
+    caps.colors = ColorDepth::truecolor;
+    ScreenImage image;
+    image.cells[0][0] = Cell{'B', make_attribute(6, 1)};
+    TerminalEmulator term;
+    term.feed(render_screen(nullptr, image, caps));
+    EXPECT_EQ(term.cell_fg(1, 1), (testing::Rgb{170, 85, 0}));
+    EXPECT_EQ(term.cell_bg(1, 1), (testing::Rgb{0, 0, 170}));
+}
+
+TEST(Render, LineDrawingSetWithoutUnicode) {
+    auto caps = xterm_capabilities();
+    caps.glyphs = fallback_glyphs("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", nullptr);
+    ScreenImage image;
+    const std::string text = "\xda\xc4\xbf\xb3\x82\xcd\xdb A";
+    for (std::size_t i = 0; i < text.size(); ++i)
+        image.cells[0][i] = Cell{static_cast<std::uint8_t>(text[i]), 0x07};
+    TerminalEmulator term;
+    term.feed(render_start(caps));
+    const std::string bytes = render_screen(nullptr, image, caps);
+    for (unsigned char c : bytes) ASSERT_LT(c, 0x80);
+    term.feed(bytes);
+    // The emulator shows the line-drawing set as Unicode; e acute falls back
+    // to e and the double line to a single one.
+    EXPECT_EQ(term.row_text(1).substr(0, 19), "\u250c\u2500\u2510\u2502e\u2500# A");
+    // Later text is back in the normal set.
+    ScreenImage next = image;
+    next.cells[1][0] = Cell{'q', 0x07};
+    term.feed(render_screen(&image, next, caps));
+    EXPECT_EQ(term.cell_char(2, 1), U'q');
+}
+
+TEST(Render, TooSmallNoticeFitsOneLine) {
+    TerminalEmulator term(10, 30);
+    term.feed("old content");
+    term.feed(render_too_small(10, 30));
+    EXPECT_EQ(term.row_text(1), "Please make this terminal at  ");
+    for (int c = 1; c <= 30; ++c) EXPECT_EQ(term.cell_char(2, c), U' ');
+    EXPECT_EQ(term.scrolled_lines(), 0);
+}
+
+TEST(Render, LeavingPutsThePromptBelowTheProgramsLine) {
+    ScreenImage image = menu_like_image();
+    TerminalEmulator term;
+    term.feed(render_screen(nullptr, image, xterm_capabilities()));
+    image.cursor_row = 4;
+    image.cursor_col = 1;
+    term.feed(render_leave(image));
+    EXPECT_EQ(term.cursor(), (testing::CursorPos{4, 1}));
+    image.cursor_col = 20;
+    term.feed(render_leave(image));
+    EXPECT_EQ(term.cursor(), (testing::CursorPos{5, 1}));
+    term.feed("x");
+    EXPECT_TRUE(term.cell_default_fg(5, 1));
+}
+
+} // namespace
+} // namespace vt
