@@ -75,8 +75,8 @@ TEST(ScreenModel, AttributeRule) {
         int fg, bg;
         std::uint8_t attr;
     };
-    for (const Case& c : {Case{15, 9, 0x1f}, Case{16, 0, 0x80}, Case{7, 0, 0x07}, Case{31, 15, 0xff},
-                          Case{0, 8, 0x00}}) {
+    for (const Case& c : {Case{15, 9, 0x1f}, Case{16, 0, 0x80}, Case{7, 0, 0x07},
+                          Case{31, 15, 0xff}, Case{0, 8, 0x00}}) {
         ScreenModel m = text_mode();
         m.color(c.fg, c.bg);
         m.locate(Row{1}, Col{1});

@@ -1,0 +1,69 @@
+#include "app_support.h"
+
+#include "settings/config_file.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace vt::testing {
+
+TempDir::TempDir() {
+    previous_ = std::filesystem::current_path().string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "velotar-app-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+    std::filesystem::current_path(previous_);
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string config_with(const std::map<int, std::string>& lines) {
+    const std::string text = default_config_text();
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        rows.push_back(text.substr(start, end - start));
+    for (const auto& [n, line] : lines) rows.at(n - 1) = line;
+    std::string out;
+    for (const auto& r : rows) out += r + "\r\n";
+    return out;
+}
+
+std::string quick_config(const std::string& autostart) {
+    return config_with({{39, autostart}, {41, "0"}, {43, "0"}});
+}
+
+std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+ProgramRun::ProgramRun() : app(std::make_unique<App>(platform.platform())) {}
+
+void ProgramRun::go() {
+    try {
+        exit_code = app->run();
+    } catch (const ScriptExhausted&) {
+        exhausted = true;
+    } catch (const StopScenario&) {
+        stopped = true;
+    }
+}
+
+} // namespace vt::testing

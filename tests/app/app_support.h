@@ -1,0 +1,53 @@
+#pragma once
+// A program run on the headless platform, in a fresh temporary directory.
+
+#include "app/application.h"
+#include "console/testing/headless.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace vt::testing {
+
+// Stops a scenario from inside a callback (a command "running", say).
+struct StopScenario {};
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+// The default velotar.cfg with some of its lines (numbered from 1) replaced.
+std::string config_with(const std::map<int, std::string>& lines);
+// Quick effects: the default file with led_delay and scroll_delay 0 and the
+// given autostart time.
+std::string quick_config(const std::string& autostart = "0");
+
+std::string read_file(const std::string& name);
+void write_file(const std::string& name, const std::string& bytes);
+
+struct ProgramRun {
+    TempDir dir;
+    Headless platform;
+    std::unique_ptr<App> app;
+    bool exhausted = false;
+    bool stopped = false;
+    int exit_code = -1;
+
+    ProgramRun();
+    // Runs the program until it ends, the keys run out while it waits, or a
+    // callback stops it.
+    void go();
+    ScreenModel& screen() { return app->console().model(); }
+};
+
+} // namespace vt::testing

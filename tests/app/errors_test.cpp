@@ -1,0 +1,134 @@
+// Failures in each phase and the fatal screens they lead to.
+
+#include "app_support.h"
+#include "settings/credits.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vt::testing {
+namespace {
+
+const std::string kBanner(kErrorBanner);
+
+void expect_rows(const ScreenModel& s, const std::map<int, std::string>& rows) {
+    for (const auto& [r, text] : rows)
+        EXPECT_EQ(row_text(s, r), text + std::string(80 - text.size(), ' ')) << "row " << r;
+}
+
+TEST(Errors, MissingConfigIsWrittenAndTheProgramEnds) {
+    ProgramRun run;
+    run.go();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(std::filesystem::exists("velotar.cfg"));
+    EXPECT_FALSE(std::filesystem::exists("velotar.dat"));
+    EXPECT_EQ(run.platform.display.inline_text,
+              "\n" + kBanner +
+                  "\n\nVELOTAR.CFG is now created, please configure first and start "
+                  "again!\n");
+    // The next start runs normally with the defaults.
+    ProgramRun again;
+    write_file("velotar.cfg", read_file(run.dir.path() + "/velotar.cfg"));
+    again.go();
+    EXPECT_TRUE(again.exhausted);
+    EXPECT_EQ(again.app->config().autostart_seconds, 15);
+}
+
+TEST(Errors, WrongLineScreenForShortFileAndEmptySrFlag) {
+    std::string short_file = quick_config();
+    short_file.resize(short_file.size() - 2); // line 49 gone with its line end
+    for (const std::string& cfg : {short_file, config_with({{37, ""}, {41, "0"}, {43, "0"}}),
+                                   config_with({{37, "   "}}), config_with({{37, ",B"}})}) {
+        ProgramRun run;
+        write_file("velotar.cfg", cfg);
+        run.go();
+        EXPECT_EQ(run.exit_code, 0);
+        expect_rows(run.screen(),
+                    {{1, ""},
+                     {2, kBanner},
+                     {3, ""},
+                     {4, "ERROR!!"},
+                     {5, "There is a wrong line in the file  VELOTAR.CFG !"},
+                     {6, "If you can't find it, then delete VELOTAR.CFG and start again."},
+                     {7, ""}});
+        EXPECT_EQ(run.screen().at(2, 1).attr, make_attribute(15, 0));
+        EXPECT_EQ(run.screen().at(4, 1).attr, make_attribute(12, 0));
+        EXPECT_EQ(run.screen().at(5, 1).attr, make_attribute(7, 0));
+        EXPECT_EQ(run.screen().row(), 7);
+    }
+}
+
+struct UnknownCase {
+    const char* name;
+    std::map<int, std::string> lines;
+    int code;
+};
+
+class UnknownError : public ::testing::TestWithParam<UnknownCase> {};
+
+TEST_P(UnknownError, ShowsTheCode) {
+    ProgramRun run;
+    auto lines = GetParam().lines;
+    lines.emplace(41, "0");
+    lines.emplace(43, "0");
+    write_file("velotar.cfg", config_with(lines));
+    run.go();
+    EXPECT_EQ(run.exit_code, 0);
+    std::string line = "Unknown error:  ";
+    line += std::to_string(GetParam().code);
+    line += ' ';
+    expect_rows(run.screen(), {{2, kBanner}, {4, "ERROR!!"}, {5, line}, {6, ""}});
+    EXPECT_EQ(run.platform.keys.polls(), 0); // before any key was read
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, UnknownError,
+                         ::testing::Values(UnknownCase{"TitleColour40", {{19, "40"}}, 5},
+                                           UnknownCase{"LabelColour40", {{29, "40"}}, 5},
+                                           UnknownCase{
+                                               "ColourTooLargeForAWholeNumber", {{23, "70000"}}, 6},
+                                           UnknownCase{"AutostartRoundsToZero", {{39, "0.4"}}, 5},
+                                           UnknownCase{"AutostartAboveADay", {{39, "86401"}}, 5},
+                                           UnknownCase{"AutostartNegative", {{39, "-3"}}, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Errors, ConfigThatIsADirectoryGivesTheUnknownErrorScreen) {
+    ProgramRun run;
+    std::filesystem::create_directory("velotar.cfg");
+    run.go();
+    EXPECT_EQ(run.exit_code, 0);
+    expect_rows(run.screen(), {{4, "ERROR!!"}, {5, "Unknown error:  75 "}});
+}
+
+TEST(Errors, MissingOrShortParameterFileIsReplacedByDefaults) {
+    for (int lines : {-1, 0, 15}) {
+        ProgramRun run;
+        write_file("velotar.cfg", quick_config());
+        if (lines >= 0) {
+            std::string dat;
+            for (int i = 0; i < lines; ++i) dat += "X\r\n";
+            write_file("velotar.dat", dat);
+        }
+        run.go();
+        EXPECT_TRUE(run.exhausted) << lines;
+        EXPECT_EQ(run.app->settings().terminal_mode, "NO\xFF") << lines;
+        EXPECT_EQ(cells_text(run.screen(), 10, 27, 31), "38400") << lines;
+        EXPECT_EQ(read_file("velotar.dat").size(), 7 * 56u + 41);
+        EXPECT_FALSE(run.app->console().handling_state());
+    }
+}
+
+TEST(Errors, FailureInTheHandlingStateEndsWithTheStandardMessage) {
+    // velotar.dat cannot be written: the repair fails inside its handler.
+    ProgramRun run;
+    write_file("velotar.cfg", quick_config());
+    std::filesystem::create_directory("velotar.dat");
+    run.go();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(run.app->console().handling_state());
+    // Before the display is set, the message goes inline.
+    EXPECT_NE(run.platform.display.inline_text.find("Path/File access error"), std::string::npos)
+        << run.platform.display.inline_text;
+}
+
+} // namespace
+} // namespace vt::testing

@@ -1,0 +1,162 @@
+// The main loop's keys, the autostart timer and the quit paths.
+
+#include "app_support.h"
+
+#include <gtest/gtest.h>
+
+namespace vt::testing {
+namespace {
+
+const std::vector<int> kFiveRounds = {32, 64, 16, 32, 64, 16, 32, 64, 16, 32, 64, 16, 32, 64, 0};
+
+TEST(MainLoop, F10WipesAndEndsWithTitleBarLeft) {
+    ProgramRun run;
+    write_file("velotar.cfg", quick_config());
+    run.platform.keys.add(extended(68));
+    run.go();
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.platform.leds.values, kFiveRounds);
+    const ScreenModel& s = run.screen();
+    EXPECT_EQ(s.at(1, 2).ch, ' ');
+    EXPECT_EQ(s.at(1, 3).ch, 'V');
+    for (int r = 2; r <= 25; ++r) EXPECT_EQ(row_text(s, r), std::string(80, ' ')) << r;
+    EXPECT_EQ(s.row(), 4);
+    EXPECT_EQ(s.col(), 1);
+    EXPECT_EQ(s.fg(), 7);
+    EXPECT_EQ(s.bg(), 0);
+    EXPECT_EQ(s.window_top(), 2);
+    EXPECT_EQ(run.app->console().keyboard_flags(), 0);
+}
+
+struct KeyCase {
+    const char* name;
+    std::string key;
+    std::string escape_line;
+    bool quits;
+};
+
+class QuitKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(QuitKeys, EndOrIgnore) {
+    const KeyCase& k = GetParam();
+    ProgramRun run;
+    write_file("velotar.cfg", config_with({{39, "0"}, {41, "0"}, {43, "0"}, {49, k.escape_line}}));
+    run.platform.keys.add(k.key);
+    run.go();
+    EXPECT_EQ(run.exit_code == 0, k.quits);
+    EXPECT_EQ(run.exhausted, !k.quits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, QuitKeys,
+    ::testing::Values(KeyCase{"F10", extended(68), "", true},
+                      KeyCase{"CtrlF7ActsAsF10", extended(100), "", true},
+                      KeyCase{"EscapeWithoutKeyword", kEscape, "", false},
+                      KeyCase{"EscapeWithKeyword", kEscape, "ESC", true},
+                      KeyCase{"EscapeWithKeywordBetweenBlanks", kEscape, "  ESC  ", true},
+                      KeyCase{"EscapeWithLowerCaseKeyword", kEscape, "esc", false},
+                      KeyCase{"EscapeWithKeywordAndMore", kEscape, "ESC x", false},
+                      KeyCase{"LetterIgnored", "q", "ESC", false},
+                      KeyCase{"EnterIgnored", "\r", "ESC", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainLoop, EscapeQuitSwitchesTimerOffBeforeTheAnimation) {
+    ProgramRun run;
+    write_file("velotar.cfg", config_with({{39, "1"}, {41, "100"}, {43, "0"}, {49, "ESC"}}));
+    // The animation takes 14 x 50 ms; the timer (1 s) would fire inside it
+    // if it were still on.
+    run.platform.keys.add(kEscape, 900'000);
+    run.go();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(run.platform.commands.lines.empty());
+    EXPECT_EQ(run.platform.leds.values, kFiveRounds);
+}
+
+TEST(Autostart, FiresAfterThePeriodAndRestartsAfterEachRebuild) {
+    ProgramRun run;
+    write_file("velotar.cfg", quick_config("15"));
+    std::vector<Micros> fired;
+    run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+        fired.push_back(run.platform.clock.now());
+        if (fired.size() == 3) throw StopScenario{};
+    };
+    run.go();
+    ASSERT_TRUE(run.stopped);
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[0], 15'000'000);
+    EXPECT_EQ(fired[1], 30'000'000);
+    EXPECT_EQ(fired[2], 45'000'000);
+    EXPECT_EQ(run.platform.commands.lines[0], "runpctnc.bat");
+}
+
+TEST(Autostart, RoundsHalvesToEven) {
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, Micros>>{
+             {"15.5", 16}, {"16.5", 16}, {"86400", 86400}}) {
+        ProgramRun run;
+        write_file("velotar.cfg", quick_config(text));
+        run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+            EXPECT_EQ(run.platform.clock.now(), expected * 1'000'000) << text;
+            throw StopScenario{};
+        };
+        run.go();
+        EXPECT_TRUE(run.stopped) << text;
+    }
+}
+
+TEST(Autostart, CountdownRestartsAfterGreetings) {
+    ProgramRun run;
+    write_file("velotar.cfg", quick_config("10"));
+    run.platform.keys.add(extended(66), 8'000'000); // F8 at 8 s
+    run.platform.keys.then(kEscape, 0);             // ends the greetings' animation
+    run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+        EXPECT_EQ(run.platform.clock.now(), 18'000'000);
+        throw StopScenario{};
+    };
+    run.go();
+    EXPECT_TRUE(run.stopped);
+}
+
+TEST(Autostart, FiringInsideTheAnimationLosesTheKeyAndKeepsTheLastLedLit) {
+    ProgramRun run;
+    // 1 s period, 50 ms per LED step: F1 at 0.5 s is still animating at 1 s.
+    write_file("velotar.cfg", config_with({{39, "1"}, {41, "100"}, {43, "0"}}));
+    run.platform.keys.add(extended(59), 500'000);
+    int flags_at_start = -1;
+    run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+        flags_at_start = run.app->console().keyboard_flags();
+        throw StopScenario{};
+    };
+    run.go();
+    ASSERT_TRUE(run.stopped);
+    EXPECT_NE(flags_at_start, 0);
+    EXPECT_EQ(run.platform.leds.values.back(), flags_at_start);
+    EXPECT_LT(run.platform.leds.values.size(), kFiveRounds.size());
+    // The editor never opened: its help bar is not on row 23.
+    EXPECT_NE(cells_text(run.screen(), 23, 1, 7), "UP/DOWN");
+}
+
+TEST(Autostart, ZeroArmsNothing) {
+    ProgramRun run;
+    write_file("velotar.cfg", quick_config("0"));
+    run.go();
+    EXPECT_TRUE(run.exhausted); // waited for a key for ever
+    EXPECT_FALSE(run.app->console().interval_timer_is_on());
+}
+
+TEST(Trampoline, AThousandRestartsKeepTheCallDepth) {
+    ProgramRun run;
+    write_file("velotar.cfg", quick_config("1"));
+    std::vector<std::uintptr_t> depth;
+    run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+        int marker = 0;
+        depth.push_back(reinterpret_cast<std::uintptr_t>(&marker));
+        if (depth.size() == 1000) throw StopScenario{};
+    };
+    run.go();
+    ASSERT_EQ(depth.size(), 1000u);
+    EXPECT_EQ(depth.front(), depth.back());
+    EXPECT_GE(run.app->startups(), 1000);
+}
+
+} // namespace
+} // namespace vt::testing

@@ -1,0 +1,154 @@
+// The console façade: the interval timer's checkpoints, pauses, waiting and
+// failure dispatch.
+
+#include "console/console.h"
+#include "console/numbers.h"
+#include "console/testing/headless.h"
+
+#include <gtest/gtest.h>
+
+namespace vt::testing {
+namespace {
+
+struct Fired {};
+
+struct Bench {
+    Headless platform;
+    Console console{platform.platform()};
+    int fired = 0;
+    void arm(long period) {
+        console.interval_timer_start(period, [this] {
+            ++fired;
+            throw Fired{};
+        });
+    }
+};
+
+TEST(IntervalTimer, FiresAtTheNextCheckpointAfterThePeriod) {
+    Bench b;
+    b.arm(2);
+    b.platform.clock.advance(1'999'999);
+    EXPECT_NO_THROW(b.console.console_print_inline("x"));
+    b.platform.clock.advance(1);
+    EXPECT_THROW(b.console.console_print_inline("y"), Fired);
+    EXPECT_EQ(b.console.model().at(1, 2).ch, ' '); // the operation did not run
+    // Quiet until switched on again.
+    b.platform.clock.advance(10'000'000);
+    EXPECT_NO_THROW(b.console.console_print_inline("z"));
+    EXPECT_EQ(b.fired, 1);
+}
+
+TEST(IntervalTimer, OffDiscardsADueFiringAndOnRestartsTheFullPeriod) {
+    Bench b;
+    b.arm(5);
+    b.platform.clock.advance(6'000'000);
+    b.console.interval_timer_off();
+    EXPECT_NO_THROW(b.console.console_clear());
+    b.console.interval_timer_on();
+    b.platform.clock.advance(4'999'999);
+    EXPECT_NO_THROW(b.console.console_clear());
+    b.platform.clock.advance(1);
+    EXPECT_THROW(b.console.console_clear(), Fired);
+}
+
+TEST(IntervalTimer, OnWithoutAPeriodDoesNothing) {
+    Bench b;
+    b.console.interval_timer_on();
+    EXPECT_FALSE(b.console.interval_timer_is_on());
+}
+
+TEST(IntervalTimer, PeriodRange) {
+    Bench b;
+    for (long p : {0L, -1L, 86401L}) EXPECT_THROW(b.arm(p), RunError) << p;
+    EXPECT_NO_THROW(b.arm(86400));
+    EXPECT_NO_THROW(b.arm(1));
+}
+
+TEST(IntervalTimer, NeverFiresInTheHandlingState) {
+    Bench b;
+    b.console.register_error_handler([&](int) {
+        b.platform.clock.advance(10'000'000);
+        b.console.console_print("handled"); // would fire here outside the handling state
+        b.console.end_program();
+    });
+    b.arm(1);
+    EXPECT_THROW(b.console.dispatch_failure(RunError(53)), ProgramEnd);
+    EXPECT_EQ(b.fired, 0);
+}
+
+TEST(IntervalTimer, FiresInsideALongPause) {
+    Bench b;
+    b.arm(1);
+    EXPECT_THROW(b.console.pause(10'000'000), Fired); // 50 s of pause
+    EXPECT_EQ(b.platform.clock.now(), 1'000'000);
+}
+
+TEST(IntervalTimer, DoesNotCountWhileACommandRuns) {
+    Bench b;
+    b.arm(10);
+    b.platform.clock.advance(4'000'000);
+    b.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+        b.platform.clock.advance(60'000'000);
+    };
+    b.console.run_command("runpctnc.bat");
+    b.platform.clock.advance(5'999'999);
+    EXPECT_NO_THROW(b.console.console_clear());
+    b.platform.clock.advance(1);
+    EXPECT_THROW(b.console.console_clear(), Fired);
+}
+
+TEST(WaitForInput, WaitsForTheTimerOrAKeyAndShowsTheScreenFirst) {
+    Bench b;
+    b.arm(3);
+    b.platform.keys.add("a", 1'000'000);
+    b.console.wait_for_input();
+    EXPECT_EQ(b.platform.clock.now(), 1'000'000);
+    EXPECT_EQ(b.console.poll_key(), "a");
+    EXPECT_EQ(b.platform.display.presents, 1);
+    EXPECT_THROW(b.console.wait_for_input(), Fired);
+    EXPECT_EQ(b.platform.clock.now(), 3'000'000);
+}
+
+TEST(Failures, WithoutHandlerEndWithTheStandardMessage) {
+    Bench b;
+    EXPECT_THROW(b.console.dispatch_failure(RunError(61)), ProgramEnd);
+    EXPECT_EQ(b.platform.display.inline_text, "Disk full\n");
+}
+
+TEST(Failures, SecondFailureInTheHandlingStateReachesNoHandler) {
+    Bench b;
+    int calls = 0;
+    b.console.register_error_handler([&](int) {
+        ++calls;
+        throw RunError(70);
+    });
+    try {
+        b.console.dispatch_failure(RunError(53));
+    } catch (const RunError& again) {
+        EXPECT_THROW(b.console.dispatch_failure(again), ProgramEnd);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(b.platform.display.inline_text, "Permission denied\n");
+}
+
+TEST(Numbers, RoundHalfToEvenAndRanges) {
+    const std::pair<double, double> cases[] = {{6.5, 6},   {7.5, 8},  {-0.5, 0}, {-1.5, -2},
+                                               {2.4, 2},   {2.6, 3},  {0.4, 0},  {15.5, 16},
+                                               {16.5, 16}, {1e9, 1e9}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(round_half_even(in), out) << in;
+    EXPECT_EQ(to_whole(32767.4), 32767);
+    EXPECT_THROW(to_whole(32767.5), RunError);
+    EXPECT_THROW(to_whole(-32769), RunError);
+    EXPECT_EQ(to_whole_long(86400), 86400);
+    EXPECT_THROW(to_whole_long(3e9), RunError);
+}
+
+TEST(ErrorCodes, FromErrno) {
+    const std::pair<int, int> cases[] = {
+        {ENOENT, 53}, {EACCES, 70}, {EPERM, 70},   {EROFS, 70},  {ENOSPC, 61},      {EMFILE, 67},
+        {ENFILE, 67}, {EIO, 57},    {ENOTDIR, 76}, {EISDIR, 75}, {ENAMETOOLONG, 64}};
+    for (const auto& [err, code] : cases) EXPECT_EQ(code_from_errno(err), code) << err;
+}
+
+} // namespace
+} // namespace vt::testing
