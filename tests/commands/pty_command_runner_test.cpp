@@ -207,6 +207,23 @@ TEST_F(CommandRunnerTest, AProgramLeftRunningDoesNotHoldTheRunnerUp) {
     EXPECT_EQ(cells(1, 1, 4), "done");
 }
 
+TEST_F(CommandRunnerTest, CommandGivesAShellOnTheScreenUntilItIsLeft) {
+    for (const std::string shell : {"/bin/sh", "/bin/bash"}) {
+        if (!exists(shell)) continue;
+        const ScopedEnv use_shell("SHELL", shell);
+        model.screen_mode(0);
+        for (const char* key : {"e", "c", "h", "o", " ", "i",  "n", "$", "(", "(", "1",
+                                "+", "1", ")", ")", "x", "\r", "e", "x", "i", "t", "\r"})
+            keys.type(key);
+
+        run("command");
+
+        bool shown = false;
+        for (int r = 1; r <= kRows; ++r) shown = shown || row(r).find("in2x") != std::string::npos;
+        EXPECT_TRUE(shown) << shell;
+    }
+}
+
 TEST_F(CommandRunnerTest, ComspecRunsTheLineWhenSet) {
     program("mycmd", R"(printf '%s|%s|%s' "$#" "$1" "$2" > args.txt)");
     const ScopedEnv comspec("COMSPEC", dir.path() + "/mycmd");
