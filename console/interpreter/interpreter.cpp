@@ -53,7 +53,7 @@ const Interpreter::Builtin Interpreter::kBuiltins[] = {
     {"echo", &Interpreter::echo},           {"cls", &Interpreter::cls},
     {"pause", &Interpreter::pause},         {"call", &Interpreter::call},
     {"exit", &Interpreter::exit},           {"command", &Interpreter::command},
-    {"command.com", &Interpreter::command},
+    {"command.com", &Interpreter::command}, {"rem", &Interpreter::rem},
 };
 
 void Interpreter::run(std::string_view line, Context context) {
@@ -90,7 +90,7 @@ void Interpreter::run_command(std::string_view text, Context context) {
     if (word.size() > 4 && equals_ignoring_case(word.substr(0, 4), "echo") &&
         kEchoSeparators.find(word[4]) != std::string_view::npos) {
         // "echo.text": the text starts after the separator.
-        echo_text(text.substr(text.find(word) + 4), context);
+        echo_text(text.substr(static_cast<std::size_t>(word.data() - text.data()) + 4), context);
         return;
     }
     run_external(word, tail, context);
@@ -168,6 +168,8 @@ void Interpreter::call(std::string_view tail, Context context) {
 void Interpreter::exit(std::string_view, Context) {
     exiting_ = true;
 }
+
+void Interpreter::rem(std::string_view, Context) {}
 
 // "command" alone opens an interactive shell; "command /C line" runs the line.
 void Interpreter::command(std::string_view tail, Context context) {

@@ -39,6 +39,7 @@ class Interpreter {
     void pause(std::string_view tail, Context context);
     void call(std::string_view tail, Context context);
     void exit(std::string_view tail, Context context);
+    void rem(std::string_view tail, Context context);
     void command(std::string_view tail, Context context);
 
     bool echo_on_ = true;
