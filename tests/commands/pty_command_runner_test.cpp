@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -200,10 +202,14 @@ TEST_F(CommandRunnerTest, TheCommandHasAnXtermOf80By25) {
 }
 
 TEST_F(CommandRunnerTest, AProgramLeftRunningDoesNotHoldTheRunnerUp) {
-    program("leaves", R"(sleep 30 & printf done)");
+    // It survives the terminal's hang-up and keeps the terminal open.
+    program("leaves", R"((trap '' HUP; exec sleep 30) & echo $! > pid.txt; printf done)");
     const auto start = std::chrono::steady_clock::now();
     run("leaves");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const auto took = std::chrono::steady_clock::now() - start;
+    const pid_t left = std::stoi(read_file("pid.txt"));
+    kill(left, SIGKILL);
+    EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_EQ(cells(1, 1, 4), "done");
 }
 
