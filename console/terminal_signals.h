@@ -1,0 +1,48 @@
+#pragma once
+// The program's signal handling on its terminal. Every way the process can
+// end or stop puts the terminal back as it was found:
+// - SIGTERM, SIGHUP, SIGINT, SIGQUIT: restore, then end by the signal;
+// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: restore, then the signal's own
+//   end (a core dump where the system keeps one);
+// - SIGTSTP: restore and stop; on resume, raw mode again and a repaint;
+// - SIGCONT after any stop: raw mode again and a repaint;
+// - SIGWINCH: a repaint at the new size.
+// Handlers only write bytes prepared beforehand and reset the terminal modes
+// (async-signal-safe); everything else is left to the program's own thread,
+// which a byte on the wake descriptor calls back from its waits.
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace vt::terminal_signals {
+
+struct Setup {
+    int input_fd = 0;  // the terminal whose modes are set
+    int output_fd = 1; // where restoring bytes go
+    bool has_modes = false;
+    termios saved{}; // as found
+    termios raw{};   // as the program runs
+    int led_fd = -1; // a console whose lights are given back, or -1
+};
+
+// Installs the handlers; one setup at a time.
+void install(const Setup& setup);
+// Puts the handlers back as they were before install.
+void uninstall();
+
+// The bytes that put the terminal right after a write cut short anywhere and
+// leave it at the program's cursor; written by every handler that restores.
+// Until they are set, a handler restores the modes only.
+void set_leave_bytes(std::string_view bytes);
+
+// Readable when a signal asks the program for attention.
+int wake_fd();
+// Empties the wake descriptor.
+void drain_wake();
+// Whether the terminal changed size, or the program resumed, since the last
+// call.
+bool take_resize();
+bool take_resume();
+
+} // namespace vt::terminal_signals
