@@ -14,12 +14,6 @@ namespace {
 const std::string kF5 = extended(63);
 const std::string kRule(78, '\xC4');
 
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\r\n";
-    return s;
-}
-
 TEST(DriverStart, WritesTheWorkedExampleByteForByte) {
     Scenario run;
     run.key(kF5);

@@ -52,15 +52,19 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+std::string crlf(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\r\n";
+    return s;
+}
+
 std::string config_with(std::map<int, std::string> lines) {
     lines.try_emplace(39, "0");
     lines.try_emplace(41, "0");
     lines.try_emplace(43, "0");
     std::vector<std::string> rows = lines_of(default_config_text());
     for (const auto& [n, line] : lines) rows.at(n - 1) = line;
-    std::string out;
-    for (const auto& r : rows) out += r + "\r\n";
-    return out;
+    return crlf(rows);
 }
 
 DriverSettings example_settings() {

@@ -39,8 +39,9 @@ std::string config_with(std::map<int, std::string> lines = {});
 // The parameters of the driver start's worked example (the file defaults).
 DriverSettings example_settings();
 
-// The lines of a CR LF text, without their line ends.
+// The lines of a CR LF text, without their line ends, and back.
 std::vector<std::string> lines_of(const std::string& text);
+std::string crlf(const std::vector<std::string>& lines);
 
 // Passes each key it hands out to a hook first, so a test can look at the
 // screen at the moment a key is read.
