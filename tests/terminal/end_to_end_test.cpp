@@ -1,0 +1,387 @@
+// The real program on a pseudo-terminal of 80x25, read back through a
+// terminal emulator: what it paints, how it takes keys, what it leaves
+// behind, and how it behaves while idle, when resized, stopped or killed.
+#include "app/application.h"
+#include "console/testing/headless.h"
+#include "console/testing/pty_harness.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vt {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CursorPos;
+using testing::PtyHarness;
+using testing::PtyOptions;
+
+const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
+constexpr auto kPatience = 10s;
+
+// A fresh directory that the test works in, removed afterwards.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        char pattern[] = "/tmp/velotar-terminal-XXXXXX";
+        path_ = mkdtemp(pattern);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDir() {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(path_);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::filesystem::path previous_;
+};
+
+std::string read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Replaces line n (1-based) of a CR LF file.
+void set_line(const std::string& name, int n, const std::string& value) {
+    std::string text = read_file(name);
+    std::size_t start = 0;
+    for (int i = 1; i < n; ++i) start = text.find("\r\n", start) + 2;
+    const std::size_t end = text.find("\r\n", start);
+    text.replace(start, end - start, value);
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+struct Terminal {
+    std::string term = "xterm-256color";
+    std::string lang = "C.UTF-8";
+    std::string colorterm;
+    bool bold_is_bright = false;
+    int rows = 25;
+    int cols = 80;
+};
+
+std::unique_ptr<PtyHarness> start(const std::string& dir, const Terminal& t = {}) {
+    PtyOptions o;
+    o.path = kProgram;
+    o.working_dir = dir;
+    o.env = {{"TERM", t.term},
+             {"LANG", t.lang},
+             {"LC_ALL", ""},
+             {"LC_CTYPE", ""},
+             {"COLORTERM", t.colorterm}};
+    o.rows = t.rows;
+    o.cols = t.cols;
+    o.bold_is_bright = t.bold_is_bright;
+    return std::make_unique<PtyHarness>(o);
+}
+
+// The program's own velotar.cfg, made by a first run, with the automatic
+// start off and the effects quick.
+void configure(const std::string& dir) {
+    auto first = start(dir);
+    ASSERT_TRUE(first->wait_exit(kPatience));
+    set_line("velotar.cfg", 39, "0");
+    set_line("velotar.cfg", 41, "1");
+    set_line("velotar.cfg", 43, "1");
+}
+
+// The main screen as the program's own logic draws it, run headless on the
+// same files.
+ScreenModel expected_main_screen() {
+    testing::Headless h;
+    App app(h.platform());
+    try {
+        app.run();
+    } catch (const testing::ScriptExhausted&) {
+        // waiting for a key on the idle main menu
+    }
+    return app.console().model();
+}
+
+bool blank(std::uint8_t ch) {
+    return ch == ' ' || ch == 0 || ch == 255;
+}
+
+// Differences between the terminal and the model; "" when it shows it
+// exactly. With characters_exact off only ASCII characters are compared.
+std::string differences(const PtyHarness& term, const ScreenModel& model,
+                        bool characters_exact = true) {
+    std::ostringstream out;
+    int n = 0;
+    auto report = [&](int r, int c, const char* what) {
+        if (n++ < 6) out << "(" << r << "," << c << ") " << what << "; ";
+    };
+    for (int r = 1; r <= kRows; ++r) {
+        for (int c = 1; c <= kCols; ++c) {
+            const Cell& cell = model.at(r, c);
+            const std::uint8_t want = cell.ch == 0 ? ' ' : cell.ch;
+            if ((characters_exact || want < 0x80) && term.cell_cp437(r, c) != want)
+                report(r, c, "character");
+            if (term.cell_bg_pc(r, c) != attr_bg(cell.attr)) report(r, c, "background");
+            if (!blank(cell.ch) && term.cell_fg_pc(r, c) != attr_fg(cell.attr))
+                report(r, c, "foreground");
+            if (!blank(cell.ch) && term.cell_blink(r, c) != attr_blink(cell.attr))
+                report(r, c, "blink");
+        }
+    }
+    const CursorPos want{model.row(), std::min(model.col(), kCols)};
+    if (term.cursor() != want) out << "cursor " << term.cursor().row << "," << term.cursor().col;
+    return out.str();
+}
+
+// The modes of a fresh pseudo-terminal, as a shell would have them.
+termios fresh_modes() {
+    PtyOptions o;
+    o.path = "/bin/sleep";
+    o.args = {"5"};
+    PtyHarness h(o);
+    return h.modes();
+}
+
+void expect_modes_restored(const termios& got) {
+    const termios want = fresh_modes();
+    EXPECT_EQ(got.c_iflag, want.c_iflag);
+    EXPECT_EQ(got.c_oflag, want.c_oflag);
+    EXPECT_EQ(got.c_lflag, want.c_lflag);
+    EXPECT_EQ(got.c_cflag, want.c_cflag);
+    EXPECT_EQ(got.c_cc[VMIN], want.c_cc[VMIN]);
+    EXPECT_EQ(got.c_cc[VTIME], want.c_cc[VTIME]);
+}
+
+bool row_has(const PtyHarness& t, int row, const std::string& text) {
+    return t.row_cp437(row).find(text) != std::string::npos;
+}
+
+class EndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(kProgram)) << "build the velotar target first";
+        configure(dir_.path());
+        expected_ = expected_main_screen();
+    }
+
+    // Starts the program and waits until it shows the main screen.
+    std::unique_ptr<PtyHarness> start_menu(const Terminal& t = {}, bool exact = true) {
+        auto p = start(dir_.path(), t);
+        const bool shown =
+            p->wait_until([&] { return differences(*p, expected_, exact).empty(); }, kPatience);
+        EXPECT_TRUE(shown) << differences(*p, expected_, exact);
+        return p;
+    }
+
+    ScratchDir dir_;
+    ScreenModel expected_;
+};
+
+TEST(EndToEndFirstRun, WritesTheConfigurationMessageInline) {
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    ScratchDir dir;
+    auto p = start(dir.path());
+    const auto status = p->wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(std::filesystem::exists("velotar.cfg"));
+    // Below the shell's line, as any command's output, nothing taken over.
+    bool found = false;
+    for (int r = 1; r <= 25; ++r) found = found || row_has(*p, r, "VELOTAR.CFG is now created");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(p->scrolled_lines(), 0);
+    EXPECT_EQ(p->cursor().col, 1);
+    expect_modes_restored(p->modes());
+}
+
+TEST_F(EndToEnd, FirstPaintShowsTheModelCellByCell) {
+    auto p = start_menu();
+    EXPECT_FALSE(p->alternate_screen_seen());
+    // Nothing after it: the screen is complete once it is painted.
+    p->settle();
+    EXPECT_EQ(differences(*p, expected_), "");
+    EXPECT_LE(p->output().size(), 3500u);
+    p->send("\x1b[21~");
+    ASSERT_TRUE(p->wait_exit(kPatience));
+}
+
+TEST_F(EndToEnd, FirstPaintOnOtherTerminals) {
+    const struct {
+        const char* name;
+        Terminal terminal;
+        bool exact;
+    } cases[] = {
+        {"truecolor", {"xterm-256color", "C.UTF-8", "truecolor"}, true},
+        {"screen", {"screen", "C.UTF-8", "", true}, true},
+        {"tmux", {"tmux-256color", "C.UTF-8", ""}, true},
+        {"linux", {"linux", "C.UTF-8", "", true}, true},
+        {"no UTF-8", {"xterm-256color", "C", ""}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = start_menu(c.terminal, c.exact);
+        if (!c.exact) {
+            for (unsigned char ch : p->output()) ASSERT_LT(ch, 0x80);
+            // The frames in the terminal's line-drawing set.
+            EXPECT_EQ(p->cell_char(5, 3), U'\u251c');
+            EXPECT_EQ(p->cell_char(15, 3), U'\u2514');
+        }
+        EXPECT_EQ(p->scrolled_lines(), 25); // the shell's screen, into the history
+        p->send("\x1b[21~");
+        ASSERT_TRUE(p->wait_exit(kPatience));
+    }
+}
+
+TEST_F(EndToEnd, KeysAsXtermAndTheLinuxConsoleSendThem) {
+    const struct {
+        const char* term;
+        std::string f1, escape, f10;
+    } cases[] = {
+        {"xterm-256color", "\x1bOP", "\x1b", "\x1b[21~"},
+        {"linux", "\x1b[[A", "\x1b", "\x1b[21~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        Terminal t;
+        t.term = c.term;
+        t.bold_is_bright = std::string(c.term) == "linux";
+        auto p = start_menu(t);
+        p->send(c.f1);
+        ASSERT_TRUE(p->wait_until([&] { return row_has(*p, 23, "UP/DOWN Move.."); }, kPatience))
+            << p->row_text(23);
+        // A lone Escape leaves the editor, and the menu is back.
+        p->send(c.escape);
+        ASSERT_TRUE(p->wait_until([&] { return differences(*p, expected_).empty(); }, kPatience))
+            << differences(*p, expected_);
+        p->send(c.f10);
+        const auto status = p->wait_exit(kPatience);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 0);
+    }
+}
+
+TEST_F(EndToEnd, ScreenAndModesAfterF10) {
+    auto p = start_menu();
+    const std::string title = p->row_text(1);
+    p->send("\x1b[21~");
+    const auto status = p->wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    // The title bar stays, the rest is wiped, and the prompt will follow at
+    // row 4, column 1, in the terminal's own colours.
+    EXPECT_EQ(p->row_text(1), title);
+    for (int r = 2; r <= 25; ++r) EXPECT_EQ(p->row_text(r), std::string(80, ' ')) << r;
+    EXPECT_EQ(p->cursor(), (CursorPos{4, 1}));
+    EXPECT_NE(p->output().rfind("\x1b[0m"), std::string::npos);
+    EXPECT_EQ(p->output().substr(p->output().rfind("\x1b[0m")), "\x1b[0m");
+    expect_modes_restored(p->modes());
+}
+
+TEST_F(EndToEnd, SigtermRestoresTheTerminal) {
+    auto p = start_menu();
+    p->signal(SIGTERM);
+    const auto status = p->wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->signaled);
+    EXPECT_EQ(status->signal, SIGTERM);
+    expect_modes_restored(p->modes());
+    // The screen stays; the prompt follows below the program's cursor row.
+    const std::string diff = differences(*p, expected_);
+    EXPECT_TRUE(diff.empty() || diff.rfind("cursor ", 0) == 0) << diff;
+    EXPECT_EQ(p->cursor(), (CursorPos{expected_.row() + (expected_.col() == 1 ? 0 : 1), 1}));
+}
+
+TEST_F(EndToEnd, NothingIsWrittenWhileIdle) {
+    auto p = start_menu();
+    p->settle();
+    const std::size_t mark = p->mark();
+    // A second of an idle menu: not one byte.
+    p->wait_until([] { return false; }, 1s);
+    EXPECT_EQ(p->since(mark), "");
+    EXPECT_TRUE(p->running());
+    p->send("\x1b[21~");
+    ASSERT_TRUE(p->wait_exit(kPatience));
+}
+
+TEST_F(EndToEnd, TooSmallNoticeAndRepaintAfterResize) {
+    auto p = start_menu();
+    p->resize(20, 60);
+    const auto notice_only = [&] {
+        if (!row_has(*p, 1, "80x25")) return false;
+        for (int r = 2; r <= 20; ++r)
+            if (p->row_text(r) != std::string(60, ' ')) return false;
+        return true;
+    };
+    ASSERT_TRUE(p->wait_until(notice_only, kPatience)) << p->row_text(1);
+    // Keys still work while it is too small; the state is untouched.
+    p->resize(25, 80);
+    ASSERT_TRUE(p->wait_until([&] { return differences(*p, expected_).empty(); }, kPatience))
+        << differences(*p, expected_);
+    p->send("\x1b[21~");
+    ASSERT_TRUE(p->wait_exit(kPatience));
+}
+
+TEST_F(EndToEnd, StartsOnATooSmallTerminal) {
+    Terminal small;
+    small.rows = 24;
+    auto p = start(dir_.path(), small);
+    ASSERT_TRUE(p->wait_until([&] { return row_has(*p, 1, "80x25"); }, kPatience));
+    p->resize(30, 100);
+    ASSERT_TRUE(p->wait_until([&] { return differences(*p, expected_).empty(); }, kPatience))
+        << differences(*p, expected_);
+    p->send("\x1b[21~");
+    ASSERT_TRUE(p->wait_exit(kPatience));
+}
+
+// The pid of the only child of a process.
+pid_t child_of(pid_t parent) {
+    std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                     "/children");
+    pid_t child = -1;
+    in >> child;
+    return child;
+}
+
+TEST_F(EndToEnd, SuspendRestoresAndResumeRepaints) {
+    // A shell with job control runs the program, as at a prompt: when the
+    // program stops, the shell reads a line, then brings it back with fg.
+    PtyOptions o;
+    o.path = "/bin/bash";
+    o.args = {"-c", "set -m; '" + kProgram + "'; read line; fg >/dev/null"};
+    o.working_dir = dir_.path();
+    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    PtyHarness p(o);
+    ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
+        << differences(p, expected_);
+    const pid_t program = child_of(p.pid());
+    ASSERT_GT(program, 0);
+
+    kill(program, SIGTSTP);
+    ASSERT_TRUE(p.wait_until([&] { return (p.modes().c_lflag & ICANON) != 0; }, kPatience));
+    expect_modes_restored(p.modes());
+    const std::size_t mark = p.mark();
+    p.send("\r"); // the shell's read ends, fg resumes the program
+    ASSERT_TRUE(p.wait_until(
+        [&] { return (p.modes().c_lflag & ICANON) == 0 && differences(p, expected_).empty(); },
+        kPatience))
+        << differences(p, expected_);
+    EXPECT_GT(p.since(mark).size(), 1000u); // painted anew
+    p.send("\x1b[21~");
+    const auto status = p.wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+}
+
+} // namespace
+} // namespace vt

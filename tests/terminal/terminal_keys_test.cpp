@@ -1,0 +1,103 @@
+// The keyboard on a real descriptor: reads that never block, sequences split
+// across reads, the lone Escape's quiet wait, and waits that sleep.
+#include "console/terminal_keys.h"
+
+#include "console/system_clock.h"
+#include "console/testing/headless.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace vt {
+namespace {
+
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }
+    ~Pipe() {
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
+    }
+    void send(std::string_view bytes) const {
+        ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+};
+
+TEST(TerminalKeys, SequencesSplitAcrossReadsDecodeWhole) {
+    Pipe in;
+    testing::VirtualClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    EXPECT_EQ(keys.poll(), "");
+    in.send("\x1b[1");
+    EXPECT_EQ(keys.poll(), "");
+    in.send("5~ab\x1b[A");
+    EXPECT_EQ(keys.poll(), extended_key(63));
+    EXPECT_EQ(keys.poll(), "a");
+    EXPECT_EQ(keys.poll(), "b");
+    EXPECT_EQ(keys.poll(), extended_key(72));
+    EXPECT_EQ(keys.poll(), "");
+    // A lone Escape stays undecided until the quiet time has passed.
+    in.send("\x1b");
+    EXPECT_EQ(keys.poll(), "");
+    clock.advance(kEscapeWait - 1);
+    EXPECT_EQ(keys.poll(), "");
+    clock.advance(1);
+    EXPECT_EQ(keys.poll(), "\x1b");
+}
+
+TEST(TerminalKeys, WaitDecidesALoneEscapeAfterTheQuietTime) {
+    Pipe in;
+    SystemClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    in.send("\x1b");
+    const Micros start = clock.now();
+    keys.wait(start + 10'000'000);
+    const Micros waited = clock.now() - start;
+    EXPECT_EQ(keys.poll(), "\x1b");
+    EXPECT_GE(waited, kEscapeWait);
+    EXPECT_LT(waited, 5'000'000);
+}
+
+TEST(TerminalKeys, WaitSleepsUntilTheDeadline) {
+    Pipe in;
+    SystemClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    const Micros start = clock.now();
+    keys.wait(start + 100'000);
+    EXPECT_GE(clock.now(), start + 100'000);
+    EXPECT_EQ(keys.poll(), "");
+}
+
+TEST(TerminalKeys, WakeDescriptorCallsBack) {
+    Pipe in, wake;
+    SystemClock clock;
+    int calls = 0;
+    TerminalKeys keys(in.fds[0], {}, clock, wake.fds[0], [&] {
+        char b;
+        while (read(wake.fds[0], &b, 1) == 1) ++calls;
+        if (calls > 0) in.send("k"); // what the callback does may end the wait
+    });
+    fcntl(wake.fds[0], F_SETFL, O_NONBLOCK);
+    wake.send("x");
+    keys.wait(std::nullopt);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(keys.poll(), "k");
+}
+
+TEST(TerminalKeys, EndOfInputEndsTheWaitAtItsDeadline) {
+    Pipe in;
+    SystemClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    close(in.fds[1]);
+    in.fds[1] = -1;
+    const Micros start = clock.now();
+    keys.wait(start + 50'000);
+    EXPECT_EQ(keys.poll(), "");
+    keys.wait(start + 100'000);
+    EXPECT_GE(clock.now(), start + 100'000);
+}
+
+} // namespace
+} // namespace vt
