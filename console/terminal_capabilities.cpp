@@ -50,17 +50,17 @@ std::array<Glyph, 256> fallback_glyphs(const std::string& acs_chars, char (*enco
         const auto byte = static_cast<std::uint8_t>(b);
         Glyph& glyph = g[b];
         if (b >= 0x20 && b < 0x7F) {
-            glyph.bytes.assign(1, static_cast<char>(b));
+            glyph.bytes.push_back(static_cast<char>(b));
             continue;
         }
         if (b == 0x00 || b == 0xFF) { // the PC shows both as blanks
-            glyph.bytes = " ";
+            glyph.bytes.push_back(' ');
             continue;
         }
         if (const char letter = cp437_line_drawing(byte)) {
             for (std::size_t i = 0; i + 1 < acs_chars.size(); i += 2) {
                 if (acs_chars[i] == letter) {
-                    glyph.bytes.assign(1, acs_chars[i + 1]);
+                    glyph.bytes.push_back(acs_chars[i + 1]);
                     glyph.line_drawing = true;
                     break;
                 }
@@ -70,8 +70,8 @@ std::array<Glyph, 256> fallback_glyphs(const std::string& acs_chars, char (*enco
         const char local = encode ? encode(cp437_to_unicode(byte)) : 0;
         // Only characters of the charset's upper half: the lower half is
         // ASCII, and a control code must never reach the terminal.
-        glyph.bytes.assign(1,
-                           static_cast<unsigned char>(local) >= 0xA0 ? local : cp437_ascii(byte));
+        glyph.bytes.push_back(static_cast<unsigned char>(local) >= 0xA0 ? local
+                                                                        : cp437_ascii(byte));
     }
     return g;
 }
