@@ -48,11 +48,8 @@ KeyDecoderOptions decoder_options() {
 
 TerminalSession::TerminalSession(int in_fd, int out_fd)
     : in_fd_(in_fd), out_fd_(out_fd), output_(out_fd), leds_(in_fd) {
-    termios raw{};
-    if (tcgetattr(in_fd_, &saved_) == 0) {
-        raw = raw_modes(saved_);
-        has_modes_ = tcsetattr(in_fd_, TCSADRAIN, &raw) == 0;
-    }
+    const bool found_modes = tcgetattr(in_fd_, &saved_) == 0;
+    const termios raw = raw_modes(saved_);
     TerminalCapabilities caps = capabilities_from_environment();
     // A handler may cut a write short anywhere: CAN ends an open sequence,
     // and the normal character set comes back where the line-drawing one
@@ -66,7 +63,7 @@ TerminalSession::TerminalSession(int in_fd, int out_fd)
     terminal_signals::Setup setup;
     setup.input_fd = in_fd_;
     setup.output_fd = out_fd_;
-    setup.has_modes = has_modes_;
+    setup.has_modes = found_modes;
     setup.saved = saved_;
     setup.raw = raw;
     setup.led_fd = leds_.console_fd();
@@ -78,6 +75,8 @@ TerminalSession::TerminalSession(int in_fd, int out_fd)
     keys_ =
         std::make_unique<TerminalKeys>(in_fd_, decoder_options(), clock_,
                                        terminal_signals::wake_fd(), [this] { attend_signals(); });
+    // Raw mode comes last, once everything that restores it is in place.
+    has_modes_ = found_modes && tcsetattr(in_fd_, TCSADRAIN, &raw) == 0;
 }
 
 TerminalSession::~TerminalSession() {

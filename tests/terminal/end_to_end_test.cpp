@@ -256,7 +256,8 @@ TEST_F(EndToEnd, KeysAsXtermAndTheLinuxConsoleSendThem) {
         t.term = c.term;
         t.bold_is_bright = std::string(c.term) == "linux";
         auto p = start_menu(t);
-        p->send(c.f1);
+        // Ctrl+C is a key like any other, as on the PC: the menu carries on.
+        p->send("\x03" + c.f1);
         ASSERT_TRUE(p->wait_until([&] { return row_has(*p, 23, "UP/DOWN Move.."); }, kPatience))
             << p->row_text(23);
         // A lone Escape leaves the editor, and the menu is back.
