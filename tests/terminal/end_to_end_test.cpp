@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "console/testing/headless.h"
 #include "console/testing/pty_harness.h"
+#include "tests/terminal/terminal_support.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -111,35 +112,13 @@ ScreenModel expected_main_screen() {
     return app.console().model();
 }
 
-bool blank(std::uint8_t ch) {
-    return ch == ' ' || ch == 0 || ch == 255;
-}
-
 // Differences between the terminal and the model; "" when it shows it
 // exactly. With characters_exact off only ASCII characters are compared.
 std::string differences(const PtyHarness& term, const ScreenModel& model,
                         bool characters_exact = true) {
-    std::ostringstream out;
-    int n = 0;
-    auto report = [&](int r, int c, const char* what) {
-        if (n++ < 6) out << "(" << r << "," << c << ") " << what << "; ";
-    };
-    for (int r = 1; r <= kRows; ++r) {
-        for (int c = 1; c <= kCols; ++c) {
-            const Cell& cell = model.at(r, c);
-            const std::uint8_t want = cell.ch == 0 ? ' ' : cell.ch;
-            if ((characters_exact || want < 0x80) && term.cell_cp437(r, c) != want)
-                report(r, c, "character");
-            if (term.cell_bg_pc(r, c) != attr_bg(cell.attr)) report(r, c, "background");
-            if (!blank(cell.ch) && term.cell_fg_pc(r, c) != attr_fg(cell.attr))
-                report(r, c, "foreground");
-            if (!blank(cell.ch) && term.cell_blink(r, c) != attr_blink(cell.attr))
-                report(r, c, "blink");
-        }
-    }
-    const CursorPos want{model.row(), std::min(model.col(), kCols)};
-    if (term.cursor() != want) out << "cursor " << term.cursor().row << "," << term.cursor().col;
-    return out.str();
+    return testing::screen_differences(term.screen(), model.cells(),
+                                       {model.row(), std::min(model.col(), kCols)},
+                                       characters_exact);
 }
 
 // The modes of a fresh pseudo-terminal, as a shell would have them.

@@ -3,47 +3,20 @@
 #include "console/terminal_render.h"
 
 #include "console/testing/pty_harness.h"
+#include "tests/terminal/terminal_support.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 
 namespace vt {
 namespace {
 
 using testing::TerminalEmulator;
 
-bool blank(std::uint8_t ch) {
-    return ch == ' ' || ch == 0 || ch == 255;
-}
-
 // Every cell's character and colours, and the cursor; "" when all match.
-std::string differences(const TerminalEmulator& term, const ScreenImage& image,
-                        bool line_drawing_only = false) {
-    std::ostringstream out;
-    int shown = 0;
-    auto report = [&](int r, int c, const std::string& what) {
-        if (shown++ < 8) out << "(" << r << "," << c << ") " << what << "; ";
-    };
-    for (int r = 1; r <= kRows; ++r) {
-        for (int c = 1; c <= kCols; ++c) {
-            const Cell& cell = image.cells[r - 1][c - 1];
-            if (!line_drawing_only) {
-                const std::uint8_t want = cell.ch == 0 ? ' ' : cell.ch;
-                if (term.cell_cp437(r, c) != want) report(r, c, "char " + std::to_string(want));
-            }
-            if (term.cell_bg_pc(r, c) != attr_bg(cell.attr)) report(r, c, "background");
-            if (!blank(cell.ch) && term.cell_fg_pc(r, c) != attr_fg(cell.attr))
-                report(r, c, "foreground " + std::to_string(attr_fg(cell.attr)));
-            if (!blank(cell.ch) && term.cell_blink(r, c) != attr_blink(cell.attr))
-                report(r, c, "blink");
-        }
-    }
-    const auto cursor = term.cursor();
-    if (cursor.row != image.cursor_row || cursor.col != image.cursor_col)
-        out << "cursor at " << cursor.row << "," << cursor.col;
-    return out.str();
+std::string differences(const TerminalEmulator& term, const ScreenImage& image) {
+    return testing::screen_differences(term, image.cells, {image.cursor_row, image.cursor_col});
 }
 
 ScreenImage random_image(std::mt19937& rng, bool any_byte = true) {

@@ -1,0 +1,19 @@
+#pragma once
+// What the terminal tests share: comparing an emulated terminal with the PC
+// screen it should show.
+
+#include "console/screen_model.h"
+#include "console/testing/pty_harness.h"
+
+#include <string>
+
+namespace vt::testing {
+
+// The differences between what the terminal shows and the cells and cursor
+// it should show, a few of them named; "" when it shows them exactly. The
+// foreground and blinking of blanks are not compared (nothing shows them);
+// with characters_exact off, only ASCII characters are.
+std::string screen_differences(const TerminalEmulator& term, const Frame& cells, CursorPos cursor,
+                               bool characters_exact = true);
+
+} // namespace vt::testing
