@@ -22,7 +22,7 @@ void TerminalPresenter::present(const ScreenModel& model) {
     if (!taken_over_) {
         // Push what the terminal showed into its history, as a full screen
         // of line ends at the bottom does, before the screen is painted.
-        std::string start = render_start(caps_);
+        std::string start = start_bytes();
         start += "\x1b[" + std::to_string(size_.rows) + "H";
         start.append(static_cast<std::size_t>(size_.rows), '\n');
         out_.write(start);
@@ -50,9 +50,15 @@ void TerminalPresenter::show() {
     if (cursor_moved) publish_leave_bytes();
 }
 
+std::string TerminalPresenter::start_bytes() {
+    if (started_) return {};
+    started_ = true;
+    return render_start(caps_);
+}
+
 void TerminalPresenter::write_inline(std::string_view cp437_text, bool line_end) {
     if (taken_over_) return;
-    std::string bytes;
+    std::string bytes = start_bytes();
     bool line_drawing = false;
     for (char c : cp437_text) {
         const Glyph& g = caps_.glyphs[static_cast<unsigned char>(c)];

@@ -54,6 +54,8 @@ class TerminalPresenter : public Display {
 
   private:
     void show();
+    // What the terminal needs once before the first output.
+    std::string start_bytes();
     void publish_leave_bytes();
     std::string leave_bytes() const;
 
@@ -64,6 +66,7 @@ class TerminalPresenter : public Display {
     // unknown or covered by the notice).
     ScreenImage wanted_;
     std::optional<ScreenImage> shown_;
+    bool started_ = false;
     bool taken_over_ = false;
     bool notice_shown_ = false;
     std::uint64_t generation_ = 0;
