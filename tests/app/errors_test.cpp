@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vt::testing {
 namespace {
@@ -29,8 +32,9 @@ TEST(Errors, MissingConfigIsWrittenAndTheProgramEnds) {
     // The next start runs normally with the defaults.
     ProgramRun again;
     write_file("velotar.cfg", read_file(run.dir.path() + "/velotar.cfg"));
+    again.platform.commands.on_run = [](const std::string&, ScreenModel&) { throw StopScenario{}; };
     again.go();
-    EXPECT_TRUE(again.exhausted);
+    EXPECT_TRUE(again.stopped); // the default autostart started the drivers
     EXPECT_EQ(again.app->config().autostart_seconds, 15);
 }
 
@@ -128,6 +132,48 @@ TEST(Errors, FailureInTheHandlingStateEndsWithTheStandardMessage) {
     // Before the display is set, the message goes inline.
     EXPECT_NE(run.platform.display.inline_text.find("Path/File access error"), std::string::npos)
         << run.platform.display.inline_text;
+}
+
+// Runs the program in a child process without the right to read velotar.cfg
+// (dropping root first, which reads anything) and returns its rows 1 to 8.
+std::string rows_without_read_permission() {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        {
+            ProgramRun run;
+            write_file("velotar.cfg", quick_config());
+            ::chmod("velotar.cfg", 0);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+            run.go();
+            for (int r = 1; r <= 8; ++r) out += row_text(run.screen(), r) + "\n";
+        }
+        if (::write(fds[1], out.data(), out.size()) < 0) ::_exit(3);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST(Errors, UnreadableConfigGivesTheDiskScreenBelowWhatWasThere) {
+    const std::string rows = rows_without_read_permission();
+    auto row = [](const std::string& text) {
+        return text + std::string(80 - text.size(), ' ') + "\n";
+    };
+    // No display reset: the text starts where the cursor stood, row 1.
+    EXPECT_EQ(rows, row("") + row(kBanner) + row("") + row("ERROR!!") +
+                        row("Sorry, disk is not ready!!") +
+                        row("It is write protected or it is crashed!") +
+                        row("Correct this problem and start again.") + row(""));
 }
 
 } // namespace

@@ -107,7 +107,8 @@ TEST(Autostart, CountdownRestartsAfterGreetings) {
     ProgramRun run;
     write_file("velotar.cfg", quick_config("10"));
     run.platform.keys.add(extended(66), 8'000'000); // F8 at 8 s
-    run.platform.keys.then(kEscape, 0);             // ends the greetings' animation
+    run.platform.keys.then(kEscape, 0);             // only shortens the animation before the screen
+    run.platform.keys.then(kEscape, 0);             // leaves the greetings screen
     run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
         EXPECT_EQ(run.platform.clock.now(), 18'000'000);
         throw StopScenario{};
