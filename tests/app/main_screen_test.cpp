@@ -125,7 +125,7 @@ TEST_F(MainScreen, PanelsWithDefaultValues) {
 
 TEST_F(MainScreen, ColourFractionsRoundHalfToEven) {
     ProgramRun other;
-    write_file("velotar.cfg", config_with({{19, "7.5"}, {21, "6.5"}, {41, "0"}, {43, "0"}}));
+    write_file("velotar.cfg", config_with({{19, "7.5"}, {21, "6.5"}, {39, "0"}, {41, "0"}, {43, "0"}}));
     other.go();
     EXPECT_EQ(other.app->config().title_fg, 7.5);
     EXPECT_EQ(other.screen().at(1, 2).attr, attr(8, 6));
@@ -134,7 +134,7 @@ TEST_F(MainScreen, ColourFractionsRoundHalfToEven) {
 TEST_F(MainScreen, IdleMenuWaitsInsteadOfSpinning) {
     // No key: the loop ran one pass and then waited for the script.
     EXPECT_EQ(run.platform.keys.polls(), 1);
-    EXPECT_EQ(run.screen().row(), 24); // below the key bar
+    EXPECT_EQ(run.screen().row(), 15); // below the last value written
 }
 
 } // namespace
