@@ -12,20 +12,6 @@
 
 namespace vt::testing {
 
-TempDir::TempDir() {
-    previous_ = std::filesystem::current_path().string();
-    std::string pattern = (std::filesystem::temp_directory_path() / "velotar-app-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-}
-
-TempDir::~TempDir() {
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 std::string config_with(const std::map<int, std::string>& lines) {
     const std::string text = default_config_text();
     std::vector<std::string> rows;

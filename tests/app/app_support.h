@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "console/testing/headless.h"
+#include "console/testing/temp_dir.h"
 
 #include <map>
 #include <memory>
@@ -12,19 +13,6 @@ namespace vt::testing {
 
 // Stops a scenario from inside a callback (a command "running", say).
 struct StopScenario {};
-
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-    std::string previous_;
-};
 
 // The default velotar.cfg with some of its lines (numbered from 1) replaced.
 std::string config_with(const std::map<int, std::string>& lines);

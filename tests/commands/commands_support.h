@@ -5,6 +5,7 @@
 // runner watches.
 
 #include "console/platform.h"
+#include "console/testing/temp_dir.h"
 
 #include <deque>
 #include <optional>
@@ -14,19 +15,7 @@
 
 namespace vt::commands_test {
 
-// Makes and enters a temporary directory; leaves and removes it at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-    std::string previous_;
-};
+using TempDir = vt::testing::TempDir;
 
 std::string read_file(const std::string& name);
 void write_file(const std::string& name, const std::string& bytes);

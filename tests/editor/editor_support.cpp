@@ -12,20 +12,6 @@
 
 namespace vt::testing {
 
-ScratchDir::ScratchDir() : previous_(std::filesystem::current_path().string()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velotar-editor-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string read_file(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + name);

@@ -2,6 +2,7 @@
 // Shared pieces of the editor's tests: a scratch working directory, file
 // helpers, the stored parameters and the screen colours the tests draw with.
 
+#include "console/testing/temp_dir.h"
 #include "settings/driver_settings.h"
 #include "settings/menu_config.h"
 
@@ -10,20 +11,7 @@
 
 namespace vt::testing {
 
-// Makes a fresh directory, works in it, and on destruction returns to the
-// previous working directory and removes it.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-    std::string previous_;
-};
+using ScratchDir = vt::testing::TempDir;
 
 std::string read_file(const std::string& name);
 void write_file(const std::string& name, const std::string& bytes);

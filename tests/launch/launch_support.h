@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "console/testing/headless.h"
+#include "console/testing/temp_dir.h"
 #include "settings/driver_settings.h"
 
 #include <functional>
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace vt::testing {
-
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-    std::string previous_;
-};
 
 std::string read_file(const std::string& name);
 void write_file(const std::string& name, const std::string& bytes);

@@ -3,6 +3,7 @@
 // whole-file helpers, the default files edited line by line, and a way to run
 // an operation without the right to write.
 
+#include "console/testing/temp_dir.h"
 #include <functional>
 #include <map>
 #include <string>
@@ -10,22 +11,7 @@
 
 namespace vt::settings_testing {
 
-// Makes a fresh temporary directory the working directory, and on destruction
-// goes back and removes it with everything in it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    // The names in the directory, sorted.
-    std::vector<std::string> entries() const;
-
-  private:
-    std::string path_;
-    std::string previous_;
-};
+using TempDir = vt::testing::TempDir;
 
 std::string read_file(const std::string& name);
 void write_file(const std::string& name, const std::string& bytes);

@@ -1,0 +1,35 @@
+#include "console/testing/temp_dir.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace vt::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() : previous_(fs::current_path().string()) {
+    std::string pattern = (fs::temp_directory_path() / "velotar-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    fs::current_path(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    // A test may have made the directory read-only.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace vt::testing

@@ -1,0 +1,26 @@
+#pragma once
+// A fresh temporary directory as the working directory for one test: on
+// destruction the previous working directory comes back and the directory is
+// removed with everything in it.
+
+#include <string>
+#include <vector>
+
+namespace vt::testing {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // The names in the directory, sorted.
+    std::vector<std::string> entries() const;
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+} // namespace vt::testing
