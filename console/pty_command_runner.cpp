@@ -241,6 +241,7 @@ int Session::poll_timeout(Clock::time_point now) const {
 bool Session::read_output() {
     char buffer[kReadChunk];
     std::size_t total = 0;
+    bool open = true;
     while (total < kMaxReadPerTurn) {
         const ssize_t n = read(child_.master(), buffer, sizeof buffer);
         if (n > 0) {
@@ -250,7 +251,8 @@ bool Session::read_output() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
-        return false; // EOF, or EIO once every holder of the terminal has closed it
+        open = false; // EOF, or EIO once every holder of the terminal has closed it
+        break;
     }
     if (total > 0) {
         dirty_ = true;
@@ -259,7 +261,7 @@ bool Session::read_output() {
         // Answers to the command's queries go back at once.
         input_ += writer_.take_input();
     }
-    return true;
+    return open;
 }
 
 void Session::forward_keys() {
