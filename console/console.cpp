@@ -17,7 +17,9 @@ void Console::checkpoint() {
     timer_handler_();
 }
 
-void Console::flush() { platform_.display.present(model_); }
+void Console::flush() {
+    platform_.display.present(model_);
+}
 
 void Console::emit_inline(std::string_view text, bool line_end) {
     if (!model_.display_set()) platform_.display.write_inline(text, line_end);
@@ -129,7 +131,9 @@ void Console::interval_timer_on() {
     timer_due_ = platform_.clock.now() + timer_period_ * 1000000LL;
 }
 
-void Console::interval_timer_off() { timer_on_ = false; }
+void Console::interval_timer_off() {
+    timer_on_ = false;
+}
 
 void Console::run_command(const std::string& line) {
     checkpoint();
@@ -138,6 +142,11 @@ void Console::run_command(const std::string& line) {
     platform_.commands.run(line, model_);
     // The timer does not count while a command runs.
     timer_due_ += platform_.clock.now() - start;
+    // A cursor left below the text window comes back into it by a line end.
+    if (model_.row() > model_.window_bottom()) {
+        model_.set_cursor(model_.window_bottom(), model_.col());
+        model_.new_line();
+    }
     flush();
 }
 

@@ -97,6 +97,19 @@ TEST(IntervalTimer, DoesNotCountWhileACommandRuns) {
     EXPECT_THROW(b.console.console_clear(), Fired);
 }
 
+TEST(RunCommand, CursorLeftBelowTheWindowComesBackByALineEnd) {
+    Bench b;
+    b.console.console_screen_mode(0);
+    b.console.console_text_window(2, 24);
+    b.console.console_locate(24, 1);
+    b.console.console_print_inline("last");
+    b.platform.commands.on_run = [](const std::string&, ScreenModel& m) { m.set_cursor(25, 7); };
+    b.console.run_command("x");
+    EXPECT_EQ(b.console.model().row(), 24);
+    EXPECT_EQ(b.console.model().col(), 1);
+    EXPECT_EQ(cells_text(b.console.model(), 23, 1, 4), "last");
+}
+
 TEST(WaitForInput, WaitsForTheTimerOrAKeyAndShowsTheScreenFirst) {
     Bench b;
     b.arm(3);
