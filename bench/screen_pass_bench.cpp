@@ -30,13 +30,16 @@ vt::DriverSettings default_settings() {
     return {"2", "1200", "800", "10", "YES", "1", "4", "38400", "NO\xFF"};
 }
 
-void BM_MainLoopPass(benchmark::State& state) {
+// The main loop's redraw, repeated; with the autostart timer on, every write
+// also checks the clock.
+void run_passes(benchmark::State& state, bool timer_on) {
     vt::testing::Headless platform;
     vt::Console console(platform.platform());
     const vt::MenuConfig config = default_colours();
     const vt::DriverSettings settings = default_settings();
     console.console_screen_mode(0);
     vt::draw_title_bar(console, config);
+    if (timer_on) console.interval_timer_start(86400, [] {});
     for (auto _ : state) {
         vt::draw_key_bar(console, config);
         vt::draw_pctnc_panel(console, config);
@@ -46,25 +49,14 @@ void BM_MainLoopPass(benchmark::State& state) {
         benchmark::DoNotOptimize(console.model().generation());
     }
 }
+
+void BM_MainLoopPass(benchmark::State& state) {
+    run_passes(state, false);
+}
 BENCHMARK(BM_MainLoopPass);
 
-// The same pass with the autostart timer on: every write checks the clock.
 void BM_MainLoopPassTimerOn(benchmark::State& state) {
-    vt::testing::Headless platform;
-    vt::Console console(platform.platform());
-    const vt::MenuConfig config = default_colours();
-    const vt::DriverSettings settings = default_settings();
-    console.console_screen_mode(0);
-    vt::draw_title_bar(console, config);
-    console.interval_timer_start(86400, [] {});
-    for (auto _ : state) {
-        vt::draw_key_bar(console, config);
-        vt::draw_pctnc_panel(console, config);
-        vt::draw_pctnc_values(console, settings);
-        vt::draw_tfpcx_panel(console, config);
-        vt::draw_tfpcx_values(console, settings);
-        benchmark::DoNotOptimize(console.model().generation());
-    }
+    run_passes(state, true);
 }
 BENCHMARK(BM_MainLoopPassTimerOn);
 

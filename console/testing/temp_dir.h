@@ -1,7 +1,7 @@
 #pragma once
 // A fresh temporary directory as the working directory for one test: on
 // destruction the previous working directory comes back and the directory is
-// removed with everything in it.
+// removed with everything in it. And whole files as bytes.
 
 #include <string>
 #include <vector>
@@ -22,5 +22,10 @@ class TempDir {
     std::string path_;
     std::string previous_;
 };
+
+// The file's bytes; "" when it cannot be read.
+std::string read_file(const std::string& name);
+// Replaces the file by these bytes.
+void write_file(const std::string& name, const std::string& bytes);
 
 } // namespace vt::testing

@@ -28,18 +28,6 @@ std::string quick_config(const std::string& autostart) {
     return config_with({{39, autostart}, {41, "0"}, {43, "0"}});
 }
 
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 ProgramRun::ProgramRun() : app(std::make_unique<App>(platform.platform())) {}
 
 void ProgramRun::go() {

@@ -20,9 +20,6 @@ std::string config_with(const std::map<int, std::string>& lines);
 // given autostart time.
 std::string quick_config(const std::string& autostart = "0");
 
-std::string read_file(const std::string& name);
-void write_file(const std::string& name, const std::string& bytes);
-
 struct ProgramRun {
     TempDir dir;
     Headless platform;

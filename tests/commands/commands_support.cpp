@@ -17,18 +17,6 @@
 
 namespace vt::commands_test {
 
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 void write_executable(const std::string& name, const std::string& bytes) {
     write_file(name, bytes);
     ::chmod(name.c_str(), 0755);

@@ -16,9 +16,9 @@
 namespace vt::commands_test {
 
 using TempDir = vt::testing::TempDir;
+using vt::testing::read_file;
+using vt::testing::write_file;
 
-std::string read_file(const std::string& name);
-void write_file(const std::string& name, const std::string& bytes);
 void write_executable(const std::string& name, const std::string& bytes);
 bool exists(const std::string& name);
 

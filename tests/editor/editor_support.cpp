@@ -12,20 +12,6 @@
 
 namespace vt::testing {
 
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + name);
-}
-
 DriverSettings stored_defaults() {
     return DriverSettings{"2", "1200", "800", "10", "YES", "1", "4", "38400", "NO\xff"};
 }

@@ -13,9 +13,6 @@ namespace vt::testing {
 
 using ScratchDir = vt::testing::TempDir;
 
-std::string read_file(const std::string& name);
-void write_file(const std::string& name, const std::string& bytes);
-
 // The nine values of a fresh velotar.dat, in file order.
 DriverSettings stored_defaults();
 

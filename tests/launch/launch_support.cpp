@@ -12,18 +12,6 @@
 
 namespace vt::testing {
 
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 bool exists(const std::string& name) {
     return std::filesystem::exists(name);
 }

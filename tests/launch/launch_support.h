@@ -16,8 +16,6 @@
 
 namespace vt::testing {
 
-std::string read_file(const std::string& name);
-void write_file(const std::string& name, const std::string& bytes);
 bool exists(const std::string& name);
 
 // The default velotar.cfg with some lines (numbered from 1) replaced, and with

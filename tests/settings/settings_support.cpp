@@ -16,18 +16,6 @@ namespace vt::settings_testing {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + name);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) throw std::runtime_error("cannot write " + name);
-}
-
 std::string fixture(const std::string& name) {
     return read_file(std::string(VELOTAR_TEST_DATA) + "/settings/" + name);
 }

@@ -12,9 +12,9 @@
 namespace vt::settings_testing {
 
 using TempDir = vt::testing::TempDir;
+using vt::testing::read_file;
+using vt::testing::write_file;
 
-std::string read_file(const std::string& name);
-void write_file(const std::string& name, const std::string& bytes);
 // A fixture from tests/data/settings/.
 std::string fixture(const std::string& name);
 
