@@ -50,10 +50,10 @@ void put(Console& console, int row, int col, std::string_view text) {
 }
 
 void draw_panel(Console& console, const MenuConfig& config, const PanelLayout& p) {
+    // Each colour becomes a whole number where it is first used, so a bad one
+    // fails at the write that needs it, as on the PC.
     const int text = to_whole(config.status_text_color);
     const int frame1 = to_whole(config.frame_color_1);
-    const int frame2 = to_whole(config.frame_color_2);
-    const int label = to_whole(config.label_color);
     const std::string rule(p.heading.size(), kHorizontal);
 
     console.console_color(text, frame1);
@@ -76,6 +76,7 @@ void draw_panel(Console& console, const MenuConfig& config, const PanelLayout& p
         console.console_color(frame1, 0);
         put(console, r, p.right, "\xB4");
     }
+    const int frame2 = to_whole(config.frame_color_2);
     for (int r = kFirstRuleRow; r <= kLastRow; r += 2) {
         console.console_color(frame2, 0);
         put(console, r, p.left + 1, rule);
@@ -89,7 +90,7 @@ void draw_panel(Console& console, const MenuConfig& config, const PanelLayout& p
     put(console, kTop, p.right, "\xB8");
     put(console, kBottom, p.left, "\xC0");
     put(console, kBottom, p.right, "\xD9");
-    console.console_color(label, 0);
+    console.console_color(to_whole(config.label_color), 0);
     for (int i = 0; i < 5; ++i) put(console, kFirstLabelRow + 2 * i, p.label_col, p.labels[i]);
 }
 

@@ -85,15 +85,17 @@ TEST_P(UnknownError, ShowsTheCode) {
     EXPECT_EQ(run.platform.keys.polls(), 0); // before any key was read
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, UnknownError,
-                         ::testing::Values(UnknownCase{"TitleColour40", {{19, "40"}}, 5},
-                                           UnknownCase{"LabelColour40", {{29, "40"}}, 5},
-                                           UnknownCase{
-                                               "ColourTooLargeForAWholeNumber", {{23, "70000"}}, 6},
-                                           UnknownCase{"AutostartRoundsToZero", {{39, "0.4"}}, 5},
-                                           UnknownCase{"AutostartAboveADay", {{39, "86401"}}, 5},
-                                           UnknownCase{"AutostartNegative", {{39, "-3"}}, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Causes, UnknownError,
+    ::testing::Values(UnknownCase{"TitleColour40", {{19, "40"}}, 5},
+                      UnknownCase{"LabelColour40", {{29, "40"}}, 5},
+                      UnknownCase{"ColourTooLargeForAWholeNumber", {{23, "70000"}}, 6},
+                      UnknownCase{
+                          "HeadingColourFailsBeforeALaterLabel", {{23, "40"}, {29, "70000"}}, 5},
+                      UnknownCase{"AutostartRoundsToZero", {{39, "0.4"}}, 5},
+                      UnknownCase{"AutostartAboveADay", {{39, "86401"}}, 5},
+                      UnknownCase{"AutostartNegative", {{39, "-3"}}, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Errors, ConfigThatIsADirectoryGivesTheUnknownErrorScreen) {
     ProgramRun run;
