@@ -37,10 +37,11 @@ constexpr std::string_view kContact2 =
 static_assert(kLanguageNote.size() == 36 && kProgrammer.size() == 41);
 static_assert(kContact1.size() == 71 && kContact2.size() == 62);
 
+// The greeted stations carry the placeholder call sign, never a real one.
 constexpr std::string_view kGreetings[] = {
-    "       Greets  N0BBS   Alice     sysop of the local mailbox",
-    "               N0DIGI  Bob       keeper of the hilltop digipeater",
-    "               N0NODE  Carol     node operator and patient tester",
+    "       Greets  N0CALL  Alice     sysop of the local mailbox",
+    "               N0CALL  Bob       keeper of the hilltop digipeater",
+    "               N0CALL  Carol     node operator and patient tester",
     "               and everyone else on the air.  73!",
 };
 

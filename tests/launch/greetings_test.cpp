@@ -95,6 +95,7 @@ TEST(Greetings, RowsAndColours) {
     for (int row = 19; row <= 21; ++row) {
         const std::string t = text(g.screen, row);
         EXPECT_EQ(t.substr(14, 3), " N0") << row;
+        EXPECT_EQ(t.substr(15, 7), "N0CALL ") << row << ": only the placeholder call sign";
         EXPECT_EQ(t[22], ' ') << row;
         EXPECT_NE(t[23], ' ') << row;
         EXPECT_EQ(t[32], ' ') << row;
