@@ -3,8 +3,11 @@
 #   -DSOURCE_DIR=<top of the sources> -DFOLDERS=<folder,folder,...>
 #   -DOUTPUT=<header> -DSTAMP=<file touched on every count>
 # A line is counted at every line feed, and once more for a last line that has
-# none. The header is rewritten only when the figures change.
+# none. Folders named testing hold the tests' stand-ins, which are no part of
+# the program, and are not counted. The header is rewritten only when the
+# figures change.
 
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 string(REPLACE "," ";" folders "${FOLDERS}")
 set(patterns)
 foreach(folder IN LISTS folders)
@@ -15,6 +18,10 @@ file(GLOB_RECURSE sources ${patterns})
 set(lines 0)
 set(bytes 0)
 foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
+    if(relative MATCHES "(^|/)testing/")
+        continue()
+    endif()
     file(SIZE "${source}" size)
     math(EXPR bytes "${bytes} + ${size}")
     if(size EQUAL 0)

@@ -144,7 +144,8 @@ TEST(Greetings, SourceNoteStatesTheCountMadeAtBuildTime) {
 }
 
 // The build's count, run on a small tree: line feeds, a last line without
-// one, an empty file, nested folders, and files that are not sources.
+// one, an empty file, nested folders, and files that are not counted (not
+// sources, another folder, the tests' stand-ins).
 TEST(SourceCount, CountsLinesAndBytesOfHeadersAndSources) {
     TempDir dir;
     namespace fs = std::filesystem;
@@ -156,6 +157,8 @@ TEST(SourceCount, CountsLinesAndBytesOfHeadersAndSources) {
     write_file("tree/two/empty.cpp", "");                       // 0 lines
     write_file("tree/two/notes.txt", "not\ncounted\n");
     write_file("tree/other/c.cpp", "not counted either\n");
+    fs::create_directories("tree/one/testing");
+    write_file("tree/one/testing/stand_in.cpp", "a test's stand-in\n");
     const std::string command =
         "cmake -DSOURCE_DIR=tree -DFOLDERS=one,two -DOUTPUT=out/size.h "
         "-DSTAMP=out/stamp -P " VELOTAR_SOURCE_DIR "/screens/count_source.cmake";
