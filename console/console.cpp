@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace vt {
@@ -139,7 +140,11 @@ void Console::run_command(const std::string& line) {
     checkpoint();
     flush();
     const Micros start = platform_.clock.now();
-    platform_.commands.run(line, model_);
+    try {
+        platform_.commands.run(line, model_);
+    } catch (const std::bad_alloc&) {
+        throw RunError(error_code::out_of_memory);
+    }
     // The timer does not count while a command runs.
     timer_due_ += platform_.clock.now() - start;
     // A cursor left below the text window comes back into it by a line end.

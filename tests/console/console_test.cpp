@@ -110,6 +110,17 @@ TEST(RunCommand, CursorLeftBelowTheWindowComesBackByALineEnd) {
     EXPECT_EQ(cells_text(b.console.model(), 23, 1, 4), "last");
 }
 
+TEST(RunCommand, LackOfMemoryToStartIsOutOfMemory) {
+    Bench b;
+    b.platform.commands.on_run = [](const std::string&, ScreenModel&) { throw std::bad_alloc(); };
+    try {
+        b.console.run_command("x");
+        FAIL() << "no failure";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.code(), 7);
+    }
+}
+
 TEST(WaitForInput, WaitsForTheTimerOrAKeyAndShowsTheScreenFirst) {
     Bench b;
     b.arm(3);
