@@ -4,10 +4,10 @@
 #include "app/application.h"
 #include "console/testing/headless.h"
 #include "console/testing/pty_harness.h"
+#include "console/testing/temp_dir.h"
 #include "tests/terminal/terminal_support.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace vt {
 namespace {
@@ -28,41 +27,14 @@ using testing::PtyOptions;
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
 constexpr auto kPatience = 10s;
 
-// A fresh directory that the test works in, removed afterwards.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        char pattern[] = "/tmp/velotar-terminal-XXXXXX";
-        path_ = mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-    }
-    ~ScratchDir() {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(path_);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-    std::filesystem::path previous_;
-};
-
-std::string read_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Replaces line n (1-based) of a CR LF file.
 void set_line(const std::string& name, int n, const std::string& value) {
-    std::string text = read_file(name);
+    std::string text = testing::read_file(name);
     std::size_t start = 0;
     for (int i = 1; i < n; ++i) start = text.find("\r\n", start) + 2;
     const std::size_t end = text.find("\r\n", start);
     text.replace(start, end - start, value);
-    std::ofstream(name, std::ios::binary) << text;
+    testing::write_file(name, text);
 }
 
 struct Terminal {
@@ -161,13 +133,13 @@ class EndToEnd : public ::testing::Test {
         return p;
     }
 
-    ScratchDir dir_;
+    testing::TempDir dir_;
     ScreenModel expected_;
 };
 
 TEST(EndToEndFirstRun, WritesTheConfigurationMessageInline) {
     ASSERT_TRUE(std::filesystem::exists(kProgram));
-    ScratchDir dir;
+    testing::TempDir dir;
     auto p = start(dir.path());
     const auto status = p->wait_exit(kPatience);
     ASSERT_TRUE(status);
