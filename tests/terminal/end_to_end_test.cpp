@@ -8,11 +8,13 @@
 #include "tests/terminal/terminal_support.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -240,18 +242,24 @@ TEST_F(EndToEnd, ScreenAndModesAfterF10) {
     expect_modes_restored(p->modes());
 }
 
-TEST_F(EndToEnd, SigtermRestoresTheTerminal) {
-    auto p = start_menu();
-    p->signal(SIGTERM);
-    const auto status = p->wait_exit(kPatience);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(status->signaled);
-    EXPECT_EQ(status->signal, SIGTERM);
-    expect_modes_restored(p->modes());
-    // The screen stays; the prompt follows below the program's cursor row.
-    const std::string diff = differences(*p, expected_);
-    EXPECT_TRUE(diff.empty() || diff.rfind("cursor ", 0) == 0) << diff;
-    EXPECT_EQ(p->cursor(), (CursorPos{expected_.row() + (expected_.col() == 1 ? 0 : 1), 1}));
+TEST_F(EndToEnd, SignalsRestoreTheTerminal) {
+    // No core files from the crash signals.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(sig));
+        auto p = start_menu();
+        p->signal(sig);
+        const auto status = p->wait_exit(kPatience);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->signaled);
+        EXPECT_EQ(status->signal, sig);
+        expect_modes_restored(p->modes());
+        // The screen stays; the prompt follows at the program's cursor.
+        const std::string diff = differences(*p, expected_);
+        EXPECT_TRUE(diff.empty() || diff.rfind("cursor ", 0) == 0) << diff;
+        EXPECT_EQ(p->cursor(), (CursorPos{expected_.row() + (expected_.col() == 1 ? 0 : 1), 1}));
+    }
 }
 
 TEST_F(EndToEnd, NothingIsWrittenWhileIdle) {
