@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "console/key_text.h"
 #include "console/numbers.h"
 #include "editor/parameter_editor.h"
 #include "effects/led_animation.h"
@@ -16,23 +17,6 @@
 #include <string>
 
 namespace vt {
-
-namespace {
-
-std::string extended_key(int scan_code) {
-    return std::string{'\0', static_cast<char>(scan_code)};
-}
-
-void upper_case(std::string& key) {
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
-namespace scan {
-constexpr int f1 = 59, f2 = 60, f3 = 61, f5 = 63, f8 = 66, f10 = 68, shift_f5 = 88;
-}
-
-} // namespace
 
 App::App(Platform platform) : console_(platform) {}
 
@@ -110,7 +94,7 @@ void App::main_loop() {
             console_.wait_for_input();
             continue;
         }
-        upper_case(key);
+        upper_case_key(key);
 
         if (key == extended_key(scan::f1) || key == extended_key(scan::f2)) {
             play_led_animation(console_, config_, flags_);
@@ -149,7 +133,7 @@ void App::main_loop() {
             console_.interval_timer_off();
             quit_program(console_, config_, flags_);
         }
-        if (key == "\x1b" && config_.escape_keyword == "ESC") {
+        if (key == kEscapeKey && config_.escape_keyword == "ESC") {
             console_.interval_timer_off();
             play_led_animation(console_, config_, flags_);
             quit_program(console_, config_, flags_);

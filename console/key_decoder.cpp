@@ -339,12 +339,6 @@ Step step(const KeyDecoderOptions& options, std::string_view s) {
 
 } // namespace
 
-std::string extended_key(int scan_code) {
-    std::string s(1, '\0');
-    s.push_back(static_cast<char>(scan_code));
-    return s;
-}
-
 KeyDecoder::KeyDecoder() = default;
 
 KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(std::move(options)) {

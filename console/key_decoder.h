@@ -14,6 +14,7 @@
 // letter typed ahead within one read decode as Alt and that letter, as on any
 // terminal that sends Alt that way.
 
+#include "console/key_text.h"
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -60,8 +61,5 @@ class KeyDecoder {
     std::string held_;
     std::deque<std::string> keys_;
 };
-
-// Key texts, as the keyboard poll returns them.
-std::string extended_key(int scan_code);
 
 } // namespace vt

@@ -1,5 +1,6 @@
 #include "editor/parameter_editor.h"
 
+#include "console/key_text.h"
 #include "editor/option_lists.h"
 #include "effects/led_animation.h"
 #include "screens/main_screen.h"
@@ -25,21 +26,11 @@ MarkerColumns marker_columns(Driver driver) {
     return driver == Driver::pctnc ? MarkerColumns{24, 38} : MarkerColumns{63, 77};
 }
 
-const std::string kUp{'\0', 72};
-const std::string kDown{'\0', 80};
-const std::string kRight{'\0', 77};
-const std::string kLeft{'\0', 75};
-const std::string kSave{'\0', 68};
-const std::string kEscape{'\x1b'};
-
-// The whole key text is upper-cased, the scan code of an extended key
-// included, so an extended key whose code is a small letter acts as the key
-// whose code is 32 lower (Alt+F1, 104, moves up).
-void upper_case(std::string& key) {
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-}
+const std::string kUp = extended_key(scan::up);
+const std::string kDown = extended_key(scan::down);
+const std::string kRight = extended_key(scan::right);
+const std::string kLeft = extended_key(scan::left);
+const std::string kSave = extended_key(scan::f10);
 
 int wrapped(int row) {
     if (row > kLastRow) return kFirstRow;
@@ -122,7 +113,7 @@ void run_parameter_editor(Console& console, const MenuConfig& config, DriverSett
         state.key = console.poll_key();
         if (!state.key.empty()) {
             idle_passes = 0;
-            upper_case(state.key);
+            upper_case_key(state.key);
             if (state.key == kUp) {
                 move_cursor(console, config, state, -kRowStep);
             } else if (state.key == kDown) {
@@ -134,7 +125,7 @@ void run_parameter_editor(Console& console, const MenuConfig& config, DriverSett
                 step_option(console, state, settings, +1);
             } else if (state.key == kLeft) {
                 step_option(console, state, settings, -1);
-            } else if (state.key == kEscape) {
+            } else if (state.key == kEscapeKey) {
                 play_led_animation(console, config, flags);
                 return;
             }
