@@ -1,5 +1,7 @@
 #include "effects/led_animation.h"
 
+#include "console/key_text.h"
+
 namespace vt {
 
 namespace {
@@ -7,7 +9,6 @@ constexpr int kNumLock = 32;
 constexpr int kCapsLock = 64;
 constexpr int kScrollLock = 16;
 constexpr int kRounds = 5;
-constexpr char kEscape = 27;
 } // namespace
 
 void play_led_animation(Console& console, const MenuConfig& config, const SharedFlags& flags) {
@@ -23,7 +24,7 @@ void play_led_animation(Console& console, const MenuConfig& config, const Shared
             if (v == kNumLock + kScrollLock) v = kCapsLock;
             console.set_keyboard_flags(v);
             const std::string key = console.poll_key();
-            if (key.size() == 1 && key[0] == kEscape) {
+            if (key == kEscapeKey) {
                 console.set_keyboard_flags(0);
                 return;
             }
