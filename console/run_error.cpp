@@ -13,13 +13,20 @@ struct Message {
 };
 
 constexpr Message kMessages[] = {
-    {5, "Illegal function call"},   {6, "Overflow"},
-    {7, "Out of memory"},           {52, "Bad file name or number"},
-    {53, "File not found"},         {57, "Device I/O error"},
-    {61, "Disk full"},              {62, "Input past end of file"},
-    {64, "Bad file name"},          {67, "Too many files"},
-    {70, "Permission denied"},      {71, "Disk not ready"},
-    {72, "Disk-media error"},       {75, "Path/File access error"},
+    {5, "Illegal function call"},
+    {6, "Overflow"},
+    {7, "Out of memory"},
+    {52, "Bad file name or number"},
+    {53, "File not found"},
+    {57, "Device I/O error"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {64, "Bad file name"},
+    {67, "Too many files"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
     {76, "Path not found"},
 };
 
@@ -30,18 +37,12 @@ struct ErrnoCode {
 
 // The one place where operating-system failures become PC error codes.
 constexpr ErrnoCode kErrnoCodes[] = {
-    {ENOENT, error_code::file_not_found},
-    {EACCES, error_code::permission_denied},
-    {EPERM, error_code::permission_denied},
-    {EROFS, error_code::permission_denied},
-    {ENOSPC, error_code::disk_full},
-    {EDQUOT, error_code::disk_full},
-    {EMFILE, error_code::too_many_files},
-    {ENFILE, error_code::too_many_files},
-    {EIO, error_code::device_io_error},
-    {ENOTDIR, error_code::path_not_found},
-    {ENAMETOOLONG, error_code::bad_file_name},
-    {ENOMEM, error_code::out_of_memory},
+    {ENOENT, error_code::file_not_found},      {EACCES, error_code::permission_denied},
+    {EPERM, error_code::permission_denied},    {EROFS, error_code::permission_denied},
+    {ENOSPC, error_code::disk_full},           {EDQUOT, error_code::disk_full},
+    {EMFILE, error_code::too_many_files},      {ENFILE, error_code::too_many_files},
+    {EIO, error_code::device_io_error},        {ENOTDIR, error_code::path_not_found},
+    {ENAMETOOLONG, error_code::bad_file_name}, {ENOMEM, error_code::out_of_memory},
 };
 
 } // namespace
@@ -61,6 +62,8 @@ int code_from_errno(int err) {
     return error_code::path_file_access_error;
 }
 
-void raise_errno(int err) { throw RunError(code_from_errno(err)); }
+void raise_errno(int err) {
+    throw RunError(code_from_errno(err));
+}
 
 } // namespace vt

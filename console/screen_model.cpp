@@ -8,7 +8,9 @@
 namespace vt {
 
 namespace {
-[[noreturn]] void illegal() { throw RunError(error_code::illegal_function_call); }
+[[noreturn]] void illegal() {
+    throw RunError(error_code::illegal_function_call);
+}
 } // namespace
 
 ScreenModel::ScreenModel() {
@@ -59,7 +61,9 @@ void ScreenModel::print(std::string_view text) {
     new_line();
 }
 
-void ScreenModel::print_inline(std::string_view text) { write_text(text); }
+void ScreenModel::print_inline(std::string_view text) {
+    write_text(text);
+}
 
 void ScreenModel::print_number(long n) {
     std::string text = n < 0 ? "-" : " ";

@@ -31,9 +31,15 @@ struct Cell {
 constexpr std::uint8_t make_attribute(int fg, int bg) {
     return static_cast<std::uint8_t>((bg % 8) * 16 + (fg % 16) + (fg >= 16 ? 128 : 0));
 }
-constexpr int attr_fg(std::uint8_t attr) { return attr & 0x0f; }
-constexpr int attr_bg(std::uint8_t attr) { return (attr >> 4) & 0x07; }
-constexpr bool attr_blink(std::uint8_t attr) { return (attr & 0x80) != 0; }
+constexpr int attr_fg(std::uint8_t attr) {
+    return attr & 0x0f;
+}
+constexpr int attr_bg(std::uint8_t attr) {
+    return (attr >> 4) & 0x07;
+}
+constexpr bool attr_blink(std::uint8_t attr) {
+    return (attr & 0x80) != 0;
+}
 
 using Frame = std::array<std::array<Cell, kCols>, kRows>;
 

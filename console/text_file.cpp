@@ -184,7 +184,9 @@ OutputFile OutputFile::open_for_appending(const std::string& name) {
     return OutputFile(fd);
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -218,14 +220,17 @@ AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(targe
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) raise_errno(errno);
     temp_ = pattern;
-    ::fchmod(fd_, 0666 & ~[] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }());
+    ::fchmod(
+        fd_, 0666 & ~[] {
+            const mode_t m = ::umask(0);
+            ::umask(m);
+            return m;
+        }());
 }
 
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
 
 void AtomicFileWriter::discard() noexcept {
     if (fd_ >= 0) ::close(fd_);

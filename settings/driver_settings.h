@@ -20,6 +20,8 @@ struct DriverSettings {
 };
 
 // The one text that counts as yes, compared whole and byte for byte.
-inline bool is_yes(const std::string& value) { return value == "YES"; }
+inline bool is_yes(const std::string& value) {
+    return value == "YES";
+}
 
 } // namespace vt

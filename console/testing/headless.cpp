@@ -23,7 +23,9 @@ void ScriptedKeys::wait(std::optional<Micros> deadline) {
     clock_.sleep_until(until);
 }
 
-std::string row_text(const ScreenModel& model, int row) { return cells_text(model, row, 1, kCols); }
+std::string row_text(const ScreenModel& model, int row) {
+    return cells_text(model, row, 1, kCols);
+}
 
 std::string cells_text(const ScreenModel& model, int row, int from, int to) {
     std::string s;

@@ -125,7 +125,8 @@ TEST_F(MainScreen, PanelsWithDefaultValues) {
 
 TEST_F(MainScreen, ColourFractionsRoundHalfToEven) {
     ProgramRun other;
-    write_file("velotar.cfg", config_with({{19, "7.5"}, {21, "6.5"}, {39, "0"}, {41, "0"}, {43, "0"}}));
+    write_file("velotar.cfg",
+               config_with({{19, "7.5"}, {21, "6.5"}, {39, "0"}, {41, "0"}, {43, "0"}}));
     other.go();
     EXPECT_EQ(other.app->config().title_fg, 7.5);
     EXPECT_EQ(other.screen().at(1, 2).attr, attr(8, 6));
