@@ -55,11 +55,8 @@ void Console::console_print_inline(std::string_view text) {
 
 void Console::console_print_number(long n) {
     checkpoint();
-    std::string text = n < 0 ? "-" : " ";
-    text += std::to_string(n < 0 ? 0UL - static_cast<unsigned long>(n) : n);
-    text += ' ';
-    emit_inline(text, true);
-    model_.print(text);
+    emit_inline(number_text(n), true);
+    model_.print_number(n);
 }
 
 void Console::console_text_window(int top, int bottom) {

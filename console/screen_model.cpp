@@ -65,12 +65,15 @@ void ScreenModel::print_inline(std::string_view text) {
     write_text(text);
 }
 
-void ScreenModel::print_number(long n) {
+std::string number_text(long n) {
     std::string text = n < 0 ? "-" : " ";
-    const unsigned long magnitude = n < 0 ? 0UL - static_cast<unsigned long>(n) : n;
-    text += std::to_string(magnitude);
+    text += std::to_string(n < 0 ? 0UL - static_cast<unsigned long>(n) : n);
     text += ' ';
-    print(text);
+    return text;
+}
+
+void ScreenModel::print_number(long n) {
+    print(number_text(n));
 }
 
 void ScreenModel::text_window(int top, int bottom) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vt {
@@ -42,6 +43,10 @@ constexpr bool attr_blink(std::uint8_t attr) {
 }
 
 using Frame = std::array<std::array<Cell, kCols>, kRows>;
+
+// A number as the PC prints it: a sign position (blank or "-"), the digits and
+// one trailing blank.
+std::string number_text(long n);
 
 class ScreenModel {
   public:

@@ -33,10 +33,4 @@ std::string cells_text(const ScreenModel& model, int row, int from, int to) {
     return s;
 }
 
-std::string extended(int scan_code) {
-    std::string s(1, '\0');
-    s.push_back(static_cast<char>(scan_code));
-    return s;
-}
-
 } // namespace vt::testing

@@ -5,6 +5,7 @@
 // runner that records the command lines.
 
 #include "console/console.h"
+#include "console/key_text.h"
 #include "console/platform.h"
 #include "console/screen_model.h"
 
@@ -102,7 +103,9 @@ std::string row_text(const ScreenModel& model, int row);
 std::string cells_text(const ScreenModel& model, int row, int from, int to);
 
 // Key texts as poll_key returns them.
-std::string extended(int scan_code);
-inline const std::string kEscape(1, '\x1b');
+inline std::string extended(int scan_code) {
+    return extended_key(scan_code);
+}
+inline const std::string& kEscape = kEscapeKey;
 
 } // namespace vt::testing
