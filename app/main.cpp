@@ -1,8 +1,8 @@
 // The program on a Unix terminal: the terminal session provides the screen,
 // keyboard, clock and keyboard lights, a pseudo-terminal runs the commands.
 #include "app/application.h"
-#include "console/pty_command_runner.h"
-#include "console/terminal_session.h"
+#include "console/commands/pty_command_runner.h"
+#include "console/terminal/session.h"
 
 #include <clocale>
 

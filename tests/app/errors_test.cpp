@@ -1,7 +1,7 @@
 // Failures in each phase and the fatal screens they lead to.
 
-#include "app_support.h"
 #include "settings/credits.h"
+#include "tests/support/app_support.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The main loop's keys, the autostart timer and the quit paths.
 
-#include "app_support.h"
+#include "tests/support/app_support.h"
 
 #include <gtest/gtest.h>
 

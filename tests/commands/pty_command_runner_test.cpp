@@ -1,11 +1,11 @@
 // Commands run end to end through the command runner: on a pseudo-terminal,
 // drawn onto the program's PC screen model, with keys sent on to them.
 
-#include "commands_support.h"
-#include "console/pty_command_runner.h"
+#include "console/commands/pty_command_runner.h"
 #include "console/run_error.h"
 #include "console/screen_model.h"
 #include "console/testing/headless.h"
+#include "tests/support/commands_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and the reload of velotar.dat that both of its ends lead to.
 #include "app/application.h"
 #include "console/testing/headless.h"
-#include "tests/editor/editor_support.h"
+#include "tests/support/editor_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The real program on a pseudo-terminal: the operator opens the PCTNC panel,
 // steps its COM port, saves, and sees the new values in the menu and the file.
 #include "console/testing/pty_harness.h"
-#include "tests/editor/editor_support.h"
+#include "tests/support/editor_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "editor/option_lists.h"
 
 #include "console/testing/headless.h"
-#include "tests/editor/editor_support.h"
+#include "tests/support/editor_support.h"
 
 #include <gtest/gtest.h>
 

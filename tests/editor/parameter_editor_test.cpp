@@ -4,7 +4,7 @@
 #include "screens/main_screen.h"
 #include "screens/status_panels.h"
 #include "settings/parameter_file.h"
-#include "tests/editor/editor_support.h"
+#include "tests/support/editor_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // F3: extern.bat with the external program, and the rebuilt screen after it.
 
-#include "launch_support.h"
+#include "tests/support/launch_support.h"
 
 #include "settings/parameter_file.h"
 

@@ -1,7 +1,7 @@
 // F5 and the autostart timer: runpctnc.bat, the dimmed screen while it runs,
 // and the fresh start afterwards.
 
-#include "launch_support.h"
+#include "tests/support/launch_support.h"
 
 #include "console/run_error.h"
 #include "settings/parameter_file.h"

@@ -2,7 +2,7 @@
 // batch files to the command interpreter named by COMSPEC, or, without one, to
 // the interpreter installed beside the program, which runs the drivers.
 
-#include "launch_support.h"
+#include "tests/support/launch_support.h"
 
 #include "console/testing/pty_harness.h"
 #include "settings/parameter_file.h"

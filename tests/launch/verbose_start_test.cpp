@@ -1,6 +1,6 @@
 // Shift+F5: the verbose runpctnc.bat on a wiped, undimmed screen.
 
-#include "launch_support.h"
+#include "tests/support/launch_support.h"
 
 #include <gtest/gtest.h>
 

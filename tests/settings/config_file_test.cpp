@@ -5,7 +5,7 @@
 #include "console/testing/headless.h"
 #include "console/text_file.h"
 #include "settings/credits.h"
-#include "tests/settings/settings_support.h"
+#include "tests/support/settings_support.h"
 
 #include <gtest/gtest.h>
 

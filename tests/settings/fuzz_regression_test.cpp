@@ -6,7 +6,7 @@
 #include "console/text_file.h"
 #include "settings/config_file.h"
 #include "settings/parameter_file.h"
-#include "tests/settings/settings_support.h"
+#include "tests/support/settings_support.h"
 
 #include <gtest/gtest.h>
 

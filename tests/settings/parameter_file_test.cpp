@@ -3,7 +3,7 @@
 #include "console/run_error.h"
 #include "console/text_file.h"
 #include "settings/credits.h"
-#include "tests/settings/settings_support.h"
+#include "tests/support/settings_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "console/testing/headless.h"
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
-#include "tests/terminal/terminal_support.h"
+#include "tests/support/terminal_support.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 // Terminal bytes to the PC's key texts, for each terminal family, whole and
 // split across reads at every point.
-#include "console/key_decoder.h"
+#include "console/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

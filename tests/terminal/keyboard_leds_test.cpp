@@ -1,5 +1,5 @@
 // The keyboard flag byte's lock bits to the console's light bits.
-#include "console/keyboard_leds.h"
+#include "console/terminal/keyboard_leds.h"
 
 #include <linux/kd.h>
 #include <unistd.h>

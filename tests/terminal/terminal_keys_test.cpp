@@ -1,8 +1,8 @@
 // The keyboard on a real descriptor: reads that never block, sequences split
 // across reads, the lone Escape's quiet wait, and waits that sleep.
-#include "console/terminal_keys.h"
+#include "console/terminal/keys.h"
 
-#include "console/system_clock.h"
+#include "console/terminal/system_clock.h"
 #include "console/testing/headless.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The presenter between the program's screen model and a terminal.
-#include "console/terminal_presenter.h"
+#include "console/terminal/presenter.h"
 
 #include "console/testing/pty_harness.h"
 

@@ -1,9 +1,9 @@
 // The screen renderer's bytes, played into a terminal emulator: whatever the
 // terminal's capabilities, it must end up showing exactly the PC screen.
-#include "console/terminal_render.h"
+#include "console/terminal/render.h"
 
 #include "console/testing/pty_harness.h"
-#include "tests/terminal/terminal_support.h"
+#include "tests/support/terminal_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,228 @@
+#include "console/commands/vterm_model_writer.h"
+
+#include "console/commands/vterm_colors.h"
+#include "console/commands/vterm_keys.h"
+#include "console/cp437.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+VTermColor default_color(VTermColorType which) {
+    VTermColor c;
+    vterm_color_rgb(&c, 0, 0, 0);
+    c.type = static_cast<std::uint8_t>(c.type | which);
+    return c;
+}
+
+std::uint8_t cp437_of(char32_t cp) {
+    if (cp == 0) return ' ';
+    return unicode_to_cp437(cp).value_or('?');
+}
+
+std::string cursor_position(int row, int col) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+
+} // namespace
+
+const VTermStateCallbacks VtermModelWriter::kCallbacks = {
+    &VtermModelWriter::on_putglyph,
+    &VtermModelWriter::on_movecursor,
+    &VtermModelWriter::on_scrollrect,
+    &VtermModelWriter::on_moverect,
+    &VtermModelWriter::on_erase,
+    &VtermModelWriter::on_initpen,
+    &VtermModelWriter::on_setpenattr,
+    nullptr, // settermprop: title, cursor shape and the like have no PC form
+    nullptr, // bell
+    nullptr, // resize: the screen stays 80x25
+    nullptr, // setlineinfo
+};
+
+VtermModelWriter::VtermModelWriter(ScreenModel& model)
+    : model_(model), vt_(vterm_new(kRows, kCols)), fg_(default_color(VTERM_COLOR_DEFAULT_FG)),
+      bg_(default_color(VTERM_COLOR_DEFAULT_BG)) {
+    if (!vt_) throw std::bad_alloc();
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &VtermModelWriter::on_output, this);
+    state_ = vterm_obtain_state(vt_);
+    // The reset must come before any input, and it erases the screen through
+    // the callbacks: they are installed only afterwards.
+    vterm_state_reset(state_, 1);
+    vterm_state_set_callbacks(state_, &kCallbacks, this);
+
+    // The start leaves the model as it is: the emulator goes to the model's
+    // cursor, and from past the end of a row into its own pending wrap at
+    // column 80 (by writing a character that is not drawn), so that the next
+    // character goes to the next row.
+    started_past_end_ = model_.past_end();
+    drawing_ = false;
+    input(cursor_position(model_.row(), std::min(model_.col(), kCols)));
+    if (started_past_end_) input(" ");
+    drawing_ = true;
+}
+
+VtermModelWriter::~VtermModelWriter() {
+    vterm_free(vt_);
+}
+
+void VtermModelWriter::input(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void VtermModelWriter::feed(std::string_view bytes) {
+    // Line ends go in one at a time, so that a wrap that is due comes first.
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            input(bytes);
+            return;
+        }
+        input(bytes.substr(0, end));
+        if (wrap_due_) input("\r\n");
+        input(bytes.substr(end, 1));
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+void VtermModelWriter::press(std::string_view key) {
+    send_key(vt_, key);
+}
+
+std::string VtermModelWriter::take_input() {
+    return std::exchange(pending_input_, {});
+}
+
+void VtermModelWriter::finish() {
+    if (wrap_due_) input("\r\n");
+    VTermPos pos;
+    vterm_state_get_cursorpos(state_, &pos);
+    if (started_past_end_ && !moved_)
+        model_.set_cursor(model_.row(), kCols + 1);
+    else
+        model_.set_cursor(pos.row + 1, pos.col + 1);
+}
+
+void VtermModelWriter::put_glyph(const VTermGlyphInfo& info, VTermPos pos) {
+    moved_ = true;
+    const int width = std::max(info.width, 1);
+    model_.put_cell(pos.row + 1, pos.col + 1, Cell{cp437_of(info.chars[0]), attribute_});
+    // The PC has no double-width cells: the second half stays blank.
+    for (int i = 1; i < width && pos.col + i < kCols; ++i)
+        model_.put_cell(pos.row + 1, pos.col + 1 + i, blank());
+    wrap_due_ = pos.col + width >= kCols;
+    wrap_row_ = pos.row;
+}
+
+void VtermModelWriter::move_cursor(VTermPos pos) {
+    moved_ = true;
+    if (wrap_due_ && (pos.row != wrap_row_ || pos.col != kCols - 1)) wrap_due_ = false;
+    model_.set_cursor(pos.row + 1, pos.col + 1);
+}
+
+void VtermModelWriter::erase(VTermRect rect) {
+    for (int r = rect.start_row; r < rect.end_row; ++r)
+        for (int c = rect.start_col; c < rect.end_col; ++c) model_.put_cell(r + 1, c + 1, blank());
+}
+
+void VtermModelWriter::update_attribute() {
+    int fg = pc_foreground(state_, fg_);
+    int bg = pc_background(state_, bg_);
+    // Bold shows as the bright colour, as the PC's ANSI driver showed it.
+    if (bold_ && fg < 8) fg += 8;
+    if (reverse_) {
+        const int swapped = bg;
+        bg = fg & 7;
+        fg = swapped;
+    }
+    attribute_ = static_cast<std::uint8_t>(bg * 16 + fg + (blink_ ? 0x80 : 0));
+}
+
+int VtermModelWriter::on_putglyph(VTermGlyphInfo* info, VTermPos pos, void* self) {
+    auto* w = static_cast<VtermModelWriter*>(self);
+    if (w->drawing_) w->put_glyph(*info, pos);
+    return 1;
+}
+
+int VtermModelWriter::on_movecursor(VTermPos pos, VTermPos, int, void* self) {
+    auto* w = static_cast<VtermModelWriter*>(self);
+    if (w->drawing_) w->move_cursor(pos);
+    return 1;
+}
+
+int VtermModelWriter::on_scrollrect(VTermRect rect, int downward, int rightward, void* self) {
+    auto* w = static_cast<VtermModelWriter*>(self);
+    // Whole rows scroll in the model itself; anything narrower is moved and
+    // erased cell by cell through the other callbacks.
+    if (rightward != 0 || rect.start_col != 0 || rect.end_col != kCols) return 0;
+    w->model_.scroll(rect.start_row + 1, rect.end_row, downward, w->blank());
+    return 1;
+}
+
+int VtermModelWriter::on_moverect(VTermRect dest, VTermRect src, void* self) {
+    auto* w = static_cast<VtermModelWriter*>(self);
+    const int rows = src.end_row - src.start_row;
+    const int cols = src.end_col - src.start_col;
+    std::vector<Cell> copy;
+    copy.reserve(static_cast<std::size_t>(rows * cols));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            copy.push_back(w->model_.at(src.start_row + r + 1, src.start_col + c + 1));
+    auto it = copy.begin();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            w->model_.put_cell(dest.start_row + r + 1, dest.start_col + c + 1, *it++);
+    return 1;
+}
+
+int VtermModelWriter::on_erase(VTermRect rect, int, void* self) {
+    static_cast<VtermModelWriter*>(self)->erase(rect);
+    return 1;
+}
+
+int VtermModelWriter::on_initpen(void* self) {
+    auto* w = static_cast<VtermModelWriter*>(self);
+    w->fg_ = default_color(VTERM_COLOR_DEFAULT_FG);
+    w->bg_ = default_color(VTERM_COLOR_DEFAULT_BG);
+    w->bold_ = w->blink_ = w->reverse_ = false;
+    w->update_attribute();
+    return 1;
+}
+
+int VtermModelWriter::on_setpenattr(VTermAttr attr, VTermValue* val, void* self) {
+    auto* w = static_cast<VtermModelWriter*>(self);
+    switch (attr) {
+    case VTERM_ATTR_BOLD:
+        w->bold_ = val->boolean != 0;
+        break;
+    case VTERM_ATTR_BLINK:
+        w->blink_ = val->boolean != 0;
+        break;
+    case VTERM_ATTR_REVERSE:
+        w->reverse_ = val->boolean != 0;
+        break;
+    case VTERM_ATTR_FOREGROUND:
+        w->fg_ = val->color;
+        break;
+    case VTERM_ATTR_BACKGROUND:
+        w->bg_ = val->color;
+        break;
+    default:
+        return 1;
+    }
+    w->update_attribute();
+    return 1;
+}
+
+void VtermModelWriter::on_output(const char* bytes, std::size_t len, void* self) {
+    static_cast<VtermModelWriter*>(self)->pending_input_.append(bytes, len);
+}
+
+} // namespace vt

@@ -1,0 +1,172 @@
+#include "console/terminal/capabilities.h"
+
+#include "console/cp437.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/terminfo.h"
+
+#include <langinfo.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+
+namespace vt {
+
+namespace {
+
+// The PC's control-code pictures (1..31) and the house (127) have emoji or
+// East Asian wide forms on some terminals.
+bool may_be_wide(int byte) {
+    return (byte >= 0x01 && byte < 0x20) || byte == 0x7F;
+}
+
+using terminfo::flag_cap;
+using terminfo::number_cap;
+using terminfo::string_cap;
+
+char encode_in_locale(char32_t cp) {
+    char out[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const std::size_t n = std::wcrtomb(out, static_cast<wchar_t>(cp), &state);
+    return n == 1 ? out[0] : 0;
+}
+
+} // namespace
+
+std::array<Glyph, 256> utf8_glyphs() {
+    std::array<Glyph, 256> g{};
+    for (int b = 0; b < 256; ++b) {
+        append_utf8(g[b].bytes, cp437_to_unicode(static_cast<std::uint8_t>(b)));
+        g[b].fixed_width = !may_be_wide(b);
+    }
+    return g;
+}
+
+std::array<Glyph, 256> fallback_glyphs(const std::string& acs_chars, char (*encode)(char32_t)) {
+    std::array<Glyph, 256> g{};
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<std::uint8_t>(b);
+        Glyph& glyph = g[b];
+        if (b >= 0x20 && b < 0x7F) {
+            glyph.bytes.push_back(static_cast<char>(b));
+            continue;
+        }
+        if (b == 0x00 || b == 0xFF) { // the PC shows both as blanks
+            glyph.bytes.push_back(' ');
+            continue;
+        }
+        if (const char letter = cp437_line_drawing(byte)) {
+            for (std::size_t i = 0; i + 1 < acs_chars.size(); i += 2) {
+                if (acs_chars[i] == letter) {
+                    glyph.bytes.push_back(acs_chars[i + 1]);
+                    glyph.line_drawing = true;
+                    break;
+                }
+            }
+            if (glyph.line_drawing) continue;
+        }
+        const char local = encode ? encode(cp437_to_unicode(byte)) : 0;
+        // Only characters of the charset's upper half: the lower half is
+        // ASCII, and a control code must never reach the terminal.
+        glyph.bytes.push_back(static_cast<unsigned char>(local) >= 0xA0 ? local
+                                                                        : cp437_ascii(byte));
+    }
+    return g;
+}
+
+TerminalCapabilities xterm_capabilities() {
+    TerminalCapabilities caps;
+    caps.colors = ColorDepth::sixteen;
+    caps.back_color_erase = true;
+    caps.repeat = true;
+    caps.eat_newline_glitch = true;
+    caps.auto_right_margin = true;
+    caps.auto_margin_off = "\x1b[?7l";
+    caps.auto_margin_on = "\x1b[?7h";
+    caps.insert_character = "\x1b[@";
+    caps.line_drawing_on = "\x1b(0";
+    caps.line_drawing_off = "\x1b(B";
+    caps.glyphs = utf8_glyphs();
+    return caps;
+}
+
+bool locale_is_utf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+TerminalCapabilities capabilities_from_environment() {
+    TerminalCapabilities caps = xterm_capabilities();
+    const bool utf8 = locale_is_utf8();
+    std::string acs = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+    if (terminfo::load()) {
+        const int colors = number_cap("colors").value_or(8);
+        caps.colors = colors >= 16 ? ColorDepth::sixteen : ColorDepth::eight;
+        caps.back_color_erase = flag_cap("bce");
+        caps.repeat = !string_cap("rep").empty();
+        caps.eat_newline_glitch = flag_cap("xenl");
+        caps.auto_right_margin = flag_cap("am");
+        caps.auto_margin_off = string_cap("rmam");
+        caps.auto_margin_on = string_cap("smam");
+        caps.insert_character = string_cap("ich1");
+        caps.line_drawing_on = string_cap("smacs");
+        caps.line_drawing_off = string_cap("rmacs");
+        caps.line_drawing_enable = string_cap("enacs");
+        acs = string_cap("acsc");
+        // Padding marks ($<..>) are for real serial lines; none of these
+        // sequences carries one on the terminals that matter, and a sequence
+        // with one is better left unused.
+        for (std::string* s :
+             {&caps.auto_margin_off, &caps.auto_margin_on, &caps.insert_character,
+              &caps.line_drawing_on, &caps.line_drawing_off, &caps.line_drawing_enable}) {
+            if (s->find("$<") != std::string::npos) s->clear();
+        }
+        if (caps.line_drawing_on.empty() || caps.line_drawing_off.empty()) acs.clear();
+    } else {
+        caps.back_color_erase = false;
+        caps.repeat = false;
+    }
+    if (const char* ct = std::getenv("COLORTERM")) {
+        const std::string_view v(ct);
+        if (v == "truecolor" || v == "24bit") caps.colors = ColorDepth::truecolor;
+    }
+    if (!utf8) caps.glyphs = fallback_glyphs(acs, encode_in_locale);
+    return caps;
+}
+
+std::vector<std::pair<std::string, std::string>> terminfo_key_sequences() {
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (!terminfo::load()) return keys;
+    auto add = [&](const char* cap, std::string key) {
+        std::string seq = string_cap(cap);
+        if (!seq.empty()) keys.emplace_back(std::move(seq), std::move(key));
+    };
+    // Function keys in ncurses' numbering: 1..12 alone, then the same twelve
+    // with Shift, Ctrl, Ctrl+Shift and Alt.
+    static constexpr int kBase[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
+    static constexpr int kShift[] = {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136};
+    static constexpr int kCtrl[] = {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138};
+    static constexpr int kAlt[] = {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140};
+    const int* const groups[] = {kBase, kShift, kCtrl, kCtrl, kAlt};
+    for (int g = 0; g < 5; ++g) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string cap = "kf" + std::to_string(g * 12 + i + 1);
+            add(cap.c_str(), extended_key(groups[g][i]));
+        }
+    }
+    const std::pair<const char*, int> named[] = {
+        {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75},  {"kcuf1", 77},  {"khome", 71},
+        {"kend", 79},  {"kpp", 73},   {"knp", 81},    {"kich1", 82},  {"kdch1", 83},
+        {"kcbt", 15},  {"kri", 72},   {"kind", 80},   {"kLFT", 75},   {"kRIT", 77},
+        {"kHOM", 71},  {"kEND", 79},  {"kPRV", 73},   {"kNXT", 81},   {"kIC", 82},
+        {"kDC", 83},   {"kUP5", 141}, {"kDN5", 145},  {"kLFT5", 115}, {"kRIT5", 116},
+        {"kUP3", 152}, {"kDN3", 160}, {"kLFT3", 155}, {"kRIT3", 157},
+    };
+    for (auto [cap, scan] : named) add(cap, extended_key(scan));
+    add("kent", std::string(1, '\r'));
+    return keys;
+}
+
+} // namespace vt

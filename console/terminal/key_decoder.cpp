@@ -1,0 +1,383 @@
+#include "console/terminal/key_decoder.h"
+
+#include "console/cp437.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace vt {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// The PC keys that terminals send as sequences.
+enum class Key : std::uint8_t {
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    page_up,
+    page_down,
+    insert,
+    del,
+    back_tab,
+};
+
+// Scan codes of each key: alone, with Shift, with Ctrl, with Alt.
+struct Scans {
+    std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr Scans kScans[] = {
+    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
+    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
+    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
+    {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155},   {77, 77, 116, 157},
+    {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153},   {81, 81, 118, 161},
+    {82, 82, 146, 162}, {83, 83, 147, 163}, {15, 15, 148, 165},
+};
+
+struct Modifiers {
+    bool shift = false, ctrl = false, alt = false;
+};
+
+// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+Modifiers from_parameter(int m) {
+    if (m < 2) return {};
+    const int bits = m - 1;
+    return {(bits & 1) != 0, (bits & 4) != 0, (bits & 10) != 0};
+}
+
+std::string key_text(Key key, Modifiers mods) {
+    const Scans& s = kScans[static_cast<int>(key)];
+    // The PC's keyboard gives Alt precedence over Ctrl, and Ctrl over Shift.
+    return extended_key(mods.alt ? s.alt : mods.ctrl ? s.ctrl : mods.shift ? s.shift : s.plain);
+}
+
+// The final letter of CSI and SS3 forms (xterm, VT220).
+std::optional<Key> letter_key(char c) {
+    switch (c) {
+    case 'A':
+        return Key::up;
+    case 'B':
+        return Key::down;
+    case 'C':
+        return Key::right;
+    case 'D':
+        return Key::left;
+    case 'H':
+        return Key::home;
+    case 'F':
+        return Key::end;
+    case 'P':
+        return Key::f1;
+    case 'Q':
+        return Key::f2;
+    case 'R':
+        return Key::f3;
+    case 'S':
+        return Key::f4;
+    case 'Z':
+        return Key::back_tab;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The number of CSI n ~ forms, with the Shift that the Linux console's and
+// rxvt's keymaps fold into the higher numbers (Shift+F3 is F13, and so on).
+struct Numbered {
+    int number;
+    Key key;
+    bool shift;
+};
+constexpr Numbered kNumbered[] = {
+    {1, Key::home, false}, {2, Key::insert, false},  {3, Key::del, false},
+    {4, Key::end, false},  {5, Key::page_up, false}, {6, Key::page_down, false},
+    {7, Key::home, false}, {8, Key::end, false},     {11, Key::f1, false},
+    {12, Key::f2, false},  {13, Key::f3, false},     {14, Key::f4, false},
+    {15, Key::f5, false},  {17, Key::f6, false},     {18, Key::f7, false},
+    {19, Key::f8, false},  {20, Key::f9, false},     {21, Key::f10, false},
+    {23, Key::f11, false}, {24, Key::f12, false},    {25, Key::f3, true},
+    {26, Key::f4, true},   {28, Key::f5, true},      {29, Key::f6, true},
+    {31, Key::f7, true},   {32, Key::f8, true},      {33, Key::f9, true},
+    {34, Key::f10, true},
+};
+
+// The scan code of Alt with an ASCII key: the scan code of the key's place on
+// the keyboard, shifted or not.
+constexpr std::array<std::uint8_t, 128> make_alt_scans() {
+    std::array<std::uint8_t, 128> t{};
+    constexpr const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    constexpr int first[] = {16, 30, 44};
+    for (int r = 0; r < 3; ++r) {
+        for (int i = 0; rows[r][i]; ++i) {
+            t[static_cast<unsigned char>(rows[r][i])] = static_cast<std::uint8_t>(first[r] + i);
+            t[static_cast<unsigned char>(rows[r][i] - 'a' + 'A')] =
+                static_cast<std::uint8_t>(first[r] + i);
+        }
+    }
+    constexpr const char plain[] = "1234567890-=";
+    constexpr const char shifted[] = "!@#$%^&*()_+";
+    for (int i = 0; i < 12; ++i) {
+        t[static_cast<unsigned char>(plain[i])] = static_cast<std::uint8_t>(120 + i);
+        t[static_cast<unsigned char>(shifted[i])] = static_cast<std::uint8_t>(120 + i);
+    }
+    constexpr std::pair<const char*, std::uint8_t> punctuation[] = {
+        {"[{", 26},  {"]}", 27}, {";:", 39}, {"'\"", 40}, {"`~", 41},
+        {"\\|", 43}, {",<", 51}, {".>", 52}, {"/?", 53},
+    };
+    for (auto [keys, scan] : punctuation) {
+        t[static_cast<unsigned char>(keys[0])] = scan;
+        t[static_cast<unsigned char>(keys[1])] = scan;
+    }
+    t[0x7F] = 14; // Alt+Backspace
+    t[0x08] = 14;
+    t[0x0D] = 28;  // Alt+Enter
+    t[0x09] = 165; // Alt+Tab
+    return t;
+}
+constexpr auto kAltScans = make_alt_scans();
+
+// The application keypad's SS3 forms that stand for characters.
+std::optional<char> keypad_char(char c) {
+    if (c >= 'p' && c <= 'y') return static_cast<char>('0' + (c - 'p'));
+    switch (c) {
+    case 'M':
+        return '\r';
+    case 'j':
+        return '*';
+    case 'k':
+        return '+';
+    case 'l':
+        return ',';
+    case 'm':
+        return '-';
+    case 'n':
+        return '.';
+    case 'o':
+        return '/';
+    case 'X':
+        return '=';
+    default:
+        return std::nullopt;
+    }
+}
+
+// One step of decoding: a key, bytes that decode to nothing, or the need for
+// more bytes.
+struct Step {
+    enum Kind { key, skip, incomplete } kind;
+    std::size_t length = 0;
+    std::string text;
+};
+Step key_step(std::size_t length, std::string text) {
+    return {Step::key, length, std::move(text)};
+}
+Step skip_step(std::size_t length) {
+    return {Step::skip, length, {}};
+}
+Step incomplete_step() {
+    return {Step::incomplete, 0, {}};
+}
+
+// A parameter list "1;5": missing numbers are 0.
+std::vector<int> parameters(std::string_view text) {
+    std::vector<int> p{0};
+    for (char c : text) {
+        if (c == ';') {
+            p.push_back(0);
+        } else if (c >= '0' && c <= '9') {
+            p.back() = std::min(p.back() * 10 + (c - '0'), 10000);
+        }
+    }
+    return p;
+}
+
+// Longest control sequence a key sends; longer runs are noise.
+constexpr std::size_t kMaxSequence = 32;
+
+// CSI (ESC [) or SS3 (ESC O) with parameters and a final byte. rxvt's '$'
+// ends a sequence as a final byte would.
+Step parse_sequence(std::string_view s, bool ss3) {
+    std::size_t i = 2;
+    while (i < s.size() && i < kMaxSequence && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
+    if (i == s.size()) return incomplete_step();
+    const char final = s[i];
+    if (final == '$' && i > 2) {
+        // rxvt: the '$' stands for Shift.
+    } else {
+        while (i < s.size() && i < kMaxSequence && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
+        if (i == s.size()) return incomplete_step();
+        if (s[i] < 0x40 || s[i] > 0x7E) return skip_step(i); // cut short by another key
+    }
+    const std::size_t length = i + 1;
+    const char last = s[i];
+    const auto p = parameters(s.substr(2, i - 2));
+    const int modifier = p.size() > 1 ? p[1] : 0;
+    Modifiers mods = from_parameter(modifier);
+
+    if (ss3) {
+        if (last >= 'a' && last <= 'd') { // rxvt: Ctrl with the arrows
+            constexpr Key arrows[] = {Key::up, Key::down, Key::right, Key::left};
+            return key_step(length, key_text(arrows[last - 'a'], {false, true, false}));
+        }
+        if (auto k = letter_key(last)) {
+            // Some terminals put the modifier in the only parameter: ESC O 2 P.
+            if (p.size() == 1 && p[0] > 1) mods = from_parameter(p[0]);
+            return key_step(length, key_text(*k, mods));
+        }
+        if (auto c = keypad_char(last)) return key_step(length, std::string(1, *c));
+        return skip_step(length);
+    }
+
+    if (last >= 'a' && last <= 'd') { // rxvt: Shift with the arrows
+        constexpr Key arrows[] = {Key::up, Key::down, Key::right, Key::left};
+        return key_step(length, key_text(arrows[last - 'a'], {true, false, false}));
+    }
+    if (last == '~' || last == '$' || last == '^' || last == '@') {
+        const auto it = std::find_if(std::begin(kNumbered), std::end(kNumbered),
+                                     [&](const Numbered& n) { return n.number == p[0]; });
+        if (it == std::end(kNumbered)) return skip_step(length);
+        if (last == '$') mods.shift = true;
+        if (last == '^') mods.ctrl = true;
+        if (last == '@') mods.ctrl = mods.shift = true;
+        if (it->shift) mods.shift = true;
+        return key_step(length, key_text(it->key, mods));
+    }
+    if (auto k = letter_key(last)) {
+        // xterm writes CSI 1;m A; older forms give the modifier alone.
+        if (p.size() == 1 && p[0] > 1 && last != 'Z') mods = from_parameter(p[0]);
+        return key_step(length, key_text(*k, mods));
+    }
+    return skip_step(length);
+}
+
+Step parse_escape(std::string_view s) {
+    if (s.size() < 2) return incomplete_step();
+    const char b = s[1];
+    if (b == '[') {
+        if (s.size() < 3) return incomplete_step();
+        if (s[2] == '[') { // the Linux console's F1..F5
+            if (s.size() < 4) return incomplete_step();
+            if (s[3] >= 'A' && s[3] <= 'E')
+                return key_step(4, key_text(static_cast<Key>(s[3] - 'A'), {}));
+            return skip_step(4);
+        }
+        return parse_sequence(s, false);
+    }
+    if (b == 'O') {
+        if (s.size() < 3) return incomplete_step();
+        return parse_sequence(s, true);
+    }
+    const auto u = static_cast<unsigned char>(b);
+    if (u < 0x80 && kAltScans[u] != 0) return key_step(2, extended_key(kAltScans[u]));
+    // Escape followed by a key Alt cannot change: two keys.
+    return key_step(1, std::string(1, kEsc));
+}
+
+std::string control_key(unsigned char c) {
+    if (c == 0x00) return extended_key(3); // Ctrl+2, the PC's NUL key
+    if (c == 0x7F) return std::string(1, '\b');
+    return std::string(1, static_cast<char>(c));
+}
+
+std::optional<std::string> extra_match(const KeyDecoderOptions& options, std::string_view s,
+                                       bool& partial) {
+    for (const auto& [seq, key] : options.extra_sequences) {
+        if (s.substr(0, seq.size()) == seq) return key;
+        if (s.size() < seq.size() && std::string_view(seq).substr(0, s.size()) == s) partial = true;
+    }
+    return std::nullopt;
+}
+
+Step step(const KeyDecoderOptions& options, std::string_view s) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c == static_cast<unsigned char>(kEsc)) {
+        Step built_in = parse_escape(s);
+        if (built_in.kind == Step::key) return built_in;
+        bool partial = false;
+        if (auto key = extra_match(options, s, partial)) {
+            const auto it =
+                std::find_if(options.extra_sequences.begin(), options.extra_sequences.end(),
+                             [&](const auto& e) { return s.substr(0, e.first.size()) == e.first; });
+            return key_step(it->first.size(), *key);
+        }
+        if (built_in.kind == Step::incomplete || partial) return incomplete_step();
+        return built_in;
+    }
+    if (c < 0x80) return key_step(1, control_key(c));
+    if (!options.utf8) {
+        const char32_t cp = options.high_bytes[c - 0x80];
+        const auto byte = cp ? unicode_to_cp437(cp) : std::nullopt;
+        if (!byte) return skip_step(1);
+        return key_step(1, std::string(1, static_cast<char>(*byte)));
+    }
+    char32_t cp = 0;
+    const int n = decode_utf8(s, cp);
+    if (n == 0) return incomplete_step();
+    if (n < 0) return skip_step(1);
+    const auto byte = unicode_to_cp437(cp);
+    // A character the PC cannot show is no key it could have typed.
+    if (!byte) return skip_step(static_cast<std::size_t>(n));
+    return key_step(static_cast<std::size_t>(n), std::string(1, static_cast<char>(*byte)));
+}
+
+} // namespace
+
+KeyDecoder::KeyDecoder() = default;
+
+KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(std::move(options)) {
+    // Sequences the built-in tables know keep their meaning.
+    std::erase_if(options_.extra_sequences, [](const auto& e) {
+        return e.first.empty() || e.first[0] != kEsc || parse_escape(e.first).kind == Step::key;
+    });
+}
+
+void KeyDecoder::feed(std::string_view bytes) {
+    held_.append(bytes);
+    decode();
+}
+
+void KeyDecoder::decode() {
+    std::size_t pos = 0;
+    while (pos < held_.size()) {
+        const Step s = step(options_, std::string_view(held_).substr(pos));
+        if (s.kind == Step::incomplete) break;
+        pos += s.length;
+        if (s.kind == Step::key) keys_.push_back(s.text);
+    }
+    held_.erase(0, pos);
+}
+
+std::string KeyDecoder::next() {
+    if (keys_.empty()) return "";
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+}
+
+void KeyDecoder::expire() {
+    if (held_ == std::string(1, kEsc)) {
+        keys_.push_back(held_);
+    } else if (held_.size() == 2 && held_[0] == kEsc) {
+        keys_.push_back(extended_key(kAltScans[static_cast<unsigned char>(held_[1])]));
+    }
+    held_.clear();
+}
+
+} // namespace vt

@@ -1,0 +1,111 @@
+#include "console/terminal/presenter.h"
+
+#include <algorithm>
+
+namespace vt {
+
+TerminalPresenter::TerminalPresenter(TerminalOutput& out, TerminalCapabilities caps,
+                                     TerminalSize size)
+    : out_(out), caps_(std::move(caps)), size_(size) {}
+
+void TerminalPresenter::present(const ScreenModel& model) {
+    if (!model.display_set()) return;
+    const int col = std::min(model.col(), kCols);
+    // The hot path: an idle program presents the same model over and over.
+    if (taken_over_ && model.generation() == generation_ && model.row() == wanted_.cursor_row &&
+        col == wanted_.cursor_col)
+        return;
+    generation_ = model.generation();
+    wanted_.cells = model.cells();
+    wanted_.cursor_row = model.row();
+    wanted_.cursor_col = col;
+    if (!taken_over_) {
+        // Push what the terminal showed into its history, as a full screen
+        // of line ends at the bottom does, before the screen is painted.
+        std::string start = start_bytes();
+        start += "\x1b[" + std::to_string(size_.rows) + "H";
+        start.append(static_cast<std::size_t>(size_.rows), '\n');
+        out_.write(start);
+        taken_over_ = true;
+    }
+    show();
+}
+
+void TerminalPresenter::show() {
+    if (too_small()) {
+        if (!notice_shown_) {
+            out_.write(render_too_small(size_.rows, size_.cols));
+            notice_shown_ = true;
+            shown_.reset();
+            publish_leave_bytes();
+        }
+        return;
+    }
+    notice_shown_ = false;
+    const std::string bytes = render_screen(shown_ ? &*shown_ : nullptr, wanted_, caps_);
+    if (!bytes.empty()) out_.write(bytes);
+    const bool cursor_moved = !shown_ || shown_->cursor_row != wanted_.cursor_row ||
+                              shown_->cursor_col != wanted_.cursor_col;
+    shown_ = wanted_;
+    if (cursor_moved) publish_leave_bytes();
+}
+
+std::string TerminalPresenter::start_bytes() {
+    if (started_) return {};
+    started_ = true;
+    return render_start(caps_);
+}
+
+void TerminalPresenter::write_inline(std::string_view cp437_text, bool line_end) {
+    if (taken_over_) return;
+    std::string bytes = start_bytes();
+    bool line_drawing = false;
+    for (char c : cp437_text) {
+        const Glyph& g = caps_.glyphs[static_cast<unsigned char>(c)];
+        if (g.line_drawing != line_drawing) {
+            bytes += g.line_drawing ? caps_.line_drawing_on : caps_.line_drawing_off;
+            line_drawing = g.line_drawing;
+        }
+        bytes += g.bytes;
+    }
+    if (line_drawing) bytes += caps_.line_drawing_off;
+    if (line_end) bytes += "\r\n";
+    out_.write(bytes);
+}
+
+void TerminalPresenter::resize(TerminalSize size) {
+    size_ = size;
+    repaint();
+}
+
+void TerminalPresenter::repaint() {
+    shown_.reset();
+    notice_shown_ = false;
+    if (taken_over_) show();
+}
+
+void TerminalPresenter::leave() {
+    if (!taken_over_) return;
+    out_.write(leave_bytes());
+}
+
+std::string TerminalPresenter::leave_bytes() const {
+    if (!taken_over_) return {};
+    if (!shown_) return "\x1b[0m\r\n"; // below the notice
+    return render_leave(*shown_);
+}
+
+void TerminalPresenter::on_leave_bytes(std::function<void(std::string_view)> listener) {
+    leave_listener_ = std::move(listener);
+    publish_leave_bytes();
+}
+
+void TerminalPresenter::publish_leave_bytes() {
+    if (!leave_listener_) return;
+    std::string bytes = leave_bytes();
+    if (bytes == published_) return;
+    published_ = std::move(bytes);
+    leave_listener_(published_);
+}
+
+} // namespace vt

@@ -1,0 +1,77 @@
+#pragma once
+// The PC screen on a real terminal. Each present writes only the cells that
+// changed since the terminal last showed the model (nothing at all when the
+// model is unchanged); before the display mode is first set, output goes
+// inline at the terminal's cursor instead. The first picture takes the
+// terminal over: what it showed scrolls into its history and the screen is
+// painted whole, in PC row and column order from the top-left corner.
+//
+// A terminal smaller than 80x25 shows a one-line notice instead until it is
+// large enough again; the model is kept meanwhile.
+
+#include "console/platform.h"
+#include "console/screen_model.h"
+#include "console/terminal/capabilities.h"
+#include "console/terminal/output.h"
+#include "console/terminal/render.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+struct TerminalSize {
+    int rows = kRows;
+    int cols = kCols;
+};
+
+class TerminalPresenter : public Display {
+  public:
+    TerminalPresenter(TerminalOutput& out, TerminalCapabilities caps, TerminalSize size);
+
+    void present(const ScreenModel& model) override;
+    void write_inline(std::string_view cp437_text, bool line_end) override;
+
+    // The terminal has a new size (or may have lost its content): paint it
+    // anew, or show the notice.
+    void resize(TerminalSize size);
+    // What the terminal shows is unknown (after the program was suspended):
+    // paint it anew.
+    void repaint();
+    // The end of the program: the cursor at the program's cursor, the
+    // attributes reset, and a line end when the cursor is not in column 1.
+    void leave();
+
+    // Called with the bytes that leave the terminal as leave() would,
+    // whenever they change, so that a signal handler can write them.
+    void on_leave_bytes(std::function<void(std::string_view)> listener);
+
+    bool taken_over() const { return taken_over_; }
+    bool too_small() const { return size_.rows < kRows || size_.cols < kCols; }
+
+  private:
+    void show();
+    // What the terminal needs once before the first output.
+    std::string start_bytes();
+    void publish_leave_bytes();
+    std::string leave_bytes() const;
+
+    TerminalOutput& out_;
+    TerminalCapabilities caps_;
+    TerminalSize size_;
+    // What the program wants shown, and what the terminal shows (none when
+    // unknown or covered by the notice).
+    ScreenImage wanted_;
+    std::optional<ScreenImage> shown_;
+    bool started_ = false;
+    bool taken_over_ = false;
+    bool notice_shown_ = false;
+    std::uint64_t generation_ = 0;
+    std::function<void(std::string_view)> leave_listener_;
+    std::string published_;
+};
+
+} // namespace vt

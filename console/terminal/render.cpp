@@ -1,0 +1,350 @@
+#include "console/terminal/render.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace vt {
+
+namespace {
+
+// PC colour order (blue first) to ANSI order (red first), and back.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kVga[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+int digits(int n) {
+    return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
+
+void append_number(std::string& out, int n) {
+    out += std::to_string(n);
+}
+
+// The bytes of one control sequence: ESC [ n letter, n left out when 1 and
+// omittable.
+std::string csi(int n, char letter, bool omit_one = true) {
+    std::string s = "\x1b[";
+    if (!(omit_one && n == 1)) append_number(s, n);
+    s.push_back(letter);
+    return s;
+}
+
+std::string cup(int row, int col) {
+    std::string s = "\x1b[";
+    if (row != 1 || col != 1) append_number(s, row);
+    if (col != 1) {
+        s.push_back(';');
+        append_number(s, col);
+    }
+    s.push_back('H');
+    return s;
+}
+
+class Painter {
+  public:
+    Painter(const TerminalCapabilities& caps, const Frame& cells, std::string& out)
+        : caps_(caps), cells_(cells), out_(out) {}
+
+    void assume_cursor(int row, int col) {
+        row_ = row;
+        col_ = col;
+        known_ = true;
+    }
+
+    void move_to(int row, int col) {
+        if (known_ && row == row_ && col == col_) return;
+        std::string best = cup(row, col);
+        auto consider = [&](std::string candidate) {
+            if (candidate.size() < best.size()) best = std::move(candidate);
+        };
+        bool rewrite = false;
+        if (known_ && row == row_) {
+            consider(csi(col, 'G'));
+            if (col == 1) consider("\r");
+            if (col > col_) {
+                consider(csi(col - col_, 'C'));
+                rewrite = rewrite_cost(row, col) < best.size();
+            } else {
+                consider(csi(col_ - col, 'D'));
+            }
+        } else if (known_ && row == row_ + 1 && col == 1) {
+            consider("\r\n");
+        }
+        if (rewrite) {
+            for (int c = col_; c < col; ++c) put_glyph(cells_[row - 1][c - 1]);
+        } else {
+            out_ += best;
+        }
+        assume_cursor(row, col);
+    }
+
+    void set_attribute(std::uint8_t attr) {
+        if (attr_ && *attr_ == attr) return;
+        const int fg = attr_fg(attr), bg = attr_bg(attr);
+        const bool blink = attr_blink(attr);
+        const bool bold = caps_.colors == ColorDepth::eight && fg >= 8;
+        std::string params;
+        auto add = [&](const std::string& p) {
+            if (!params.empty()) params.push_back(';');
+            params += p;
+        };
+        if (!attr_) {
+            add("0");
+            if (blink) add("5");
+            if (bold) add("1");
+            add(fg_code(fg));
+            add(bg_code(bg));
+        } else {
+            const std::uint8_t old = *attr_;
+            const int old_fg = attr_fg(old);
+            const bool old_bold = caps_.colors == ColorDepth::eight && old_fg >= 8;
+            if (blink != attr_blink(old)) add(blink ? "5" : "25");
+            if (bold != old_bold) add(bold ? "1" : "22");
+            // Some terminals pick the bright colour when the colour is set,
+            // not when bold changes: the colour follows a change of bold.
+            if (bold != old_bold || fg_code(fg) != fg_code(old_fg)) add(fg_code(fg));
+            if (bg != attr_bg(old)) add(bg_code(bg));
+        }
+        if (!params.empty()) out_ += "\x1b[" + params + "m";
+        attr_ = attr;
+    }
+
+    void set_line_drawing(bool on) {
+        if (on == line_drawing_) return;
+        out_ += on ? caps_.line_drawing_on : caps_.line_drawing_off;
+        line_drawing_ = on;
+    }
+
+    // Writes the cell at the cursor, which moves one column right.
+    void put(const Cell& cell) {
+        set_attribute(cell.attr);
+        put_glyph(cell);
+    }
+
+    // Writes count more copies of the character just written.
+    // Where emulators leave the cursor after a repeat differs (some one
+    // column further), so the next move is absolute.
+    void repeat(int count) {
+        out_ += csi(count, 'b', false);
+        known_ = false;
+    }
+
+    // Blanks count cells from the cursor in the current colours; the cursor
+    // stays.
+    void erase(int count) { out_ += csi(count, 'X', false); }
+
+    void emit(const std::string& bytes) { out_ += bytes; }
+    bool line_drawing() const { return line_drawing_; }
+
+  private:
+    // Moving right by writing again the cells in between costs their bytes,
+    // when they are in the current colours and character set.
+    std::size_t rewrite_cost(int row, int col) const {
+        constexpr std::size_t impossible = ~std::size_t{0};
+        if (!attr_) return impossible;
+        std::size_t bytes = 0;
+        for (int c = col_; c < col; ++c) {
+            const Cell& cell = cells_[row - 1][c - 1];
+            const Glyph& g = caps_.glyphs[cell.ch];
+            if (cell.attr != *attr_ || g.line_drawing != line_drawing_ || !g.fixed_width)
+                return impossible;
+            bytes += g.bytes.size();
+        }
+        return bytes;
+    }
+
+    void put_glyph(const Cell& cell) {
+        const Glyph& g = caps_.glyphs[cell.ch];
+        set_line_drawing(g.line_drawing);
+        out_ += g.bytes;
+        ++col_;
+        if (!g.fixed_width) known_ = false;
+        after_write();
+    }
+
+    // After the last column terminals differ: some wait at the margin, some
+    // have wrapped already. The next move is absolute.
+    void after_write() {
+        if (col_ > kCols) known_ = false;
+    }
+
+    std::string fg_code(int fg) const {
+        switch (caps_.colors) {
+        case ColorDepth::truecolor:
+            return rgb("38", kVga[fg]);
+        case ColorDepth::sixteen:
+            return std::to_string(fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8]);
+        case ColorDepth::eight:
+            return std::to_string(30 + kAnsi[fg % 8]);
+        }
+        return {};
+    }
+
+    std::string bg_code(int bg) const {
+        if (caps_.colors == ColorDepth::truecolor) return rgb("48", kVga[bg]);
+        return std::to_string(40 + kAnsi[bg]);
+    }
+
+    static std::string rgb(const char* kind, Rgb c) {
+        return std::string(kind) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
+               std::to_string(c.b);
+    }
+
+    const TerminalCapabilities& caps_;
+    const Frame& cells_;
+    std::string& out_;
+    int row_ = 1;
+    int col_ = 1;
+    bool known_ = false;
+    std::optional<std::uint8_t> attr_;
+    bool line_drawing_ = false;
+};
+
+bool is_blank(const TerminalCapabilities& caps, const Cell& cell) {
+    const Glyph& g = caps.glyphs[cell.ch];
+    return g.bytes == " " && !g.line_drawing;
+}
+
+// The bottom-right cell, written so that the terminal does not scroll.
+void paint_corner(Painter& p, const Frame& cells, const TerminalCapabilities& caps) {
+    const Cell& corner = cells[kRows - 1][kCols - 1];
+    if (caps.eat_newline_glitch || !caps.auto_right_margin) {
+        p.move_to(kRows, kCols);
+        p.put(corner);
+    } else if (!caps.auto_margin_off.empty() && !caps.auto_margin_on.empty()) {
+        p.move_to(kRows, kCols);
+        p.set_attribute(corner.attr);
+        p.emit(caps.auto_margin_off);
+        p.put(corner);
+        p.emit(caps.auto_margin_on);
+    } else if (!caps.insert_character.empty()) {
+        // Written one column early and pushed into place by inserting its
+        // left neighbour in front of it.
+        p.move_to(kRows, kCols - 1);
+        p.put(corner);
+        p.move_to(kRows, kCols - 1);
+        p.emit(caps.insert_character);
+        p.put(cells[kRows - 1][kCols - 2]);
+    }
+    // A terminal that can do none of these keeps its corner as it was.
+}
+
+// How many cells from col on share the cell's character and colours and
+// need writing; the bottom-right cell always stands alone.
+int run_length(const Frame& cells, const Frame* last, int row, int col) {
+    const Cell& first = cells[row - 1][col - 1];
+    int n = 1;
+    while (col + n <= kCols && !(row == kRows && col + n == kCols)) {
+        const Cell& c = cells[row - 1][col + n - 1];
+        if (c != first) break;
+        if (last && (*last)[row - 1][col + n - 1] == c) break;
+        ++n;
+    }
+    return n;
+}
+
+// Where the next cell to write after a run lies on the same row, or 0.
+int next_needed(const Frame& cells, const Frame* last, int row, int col) {
+    for (int c = col; c <= kCols; ++c)
+        if (!last || (*last)[row - 1][c - 1] != cells[row - 1][c - 1]) return c;
+    return 0;
+}
+
+} // namespace
+
+std::string render_screen(const ScreenImage* last, const ScreenImage& next,
+                          const TerminalCapabilities& caps) {
+    std::string out;
+    if (last && *last == next) return out;
+    const Frame& cells = next.cells;
+    const Frame* old = last ? &last->cells : nullptr;
+    Painter p(caps, cells, out);
+    if (old) {
+        p.assume_cursor(last->cursor_row, last->cursor_col);
+    } else {
+        out += "\x1b[0m\x1b[H\x1b[2J";
+        p.assume_cursor(1, 1);
+    }
+    for (int row = 1; row <= kRows; ++row) {
+        for (int col = 1; col <= kCols;) {
+            const Cell& cell = cells[row - 1][col - 1];
+            if (old && (*old)[row - 1][col - 1] == cell) {
+                ++col;
+                continue;
+            }
+            if (row == kRows && col == kCols) {
+                paint_corner(p, cells, caps);
+                ++col;
+                continue;
+            }
+            const int n = run_length(cells, old, row, col);
+            const Glyph& g = caps.glyphs[cell.ch];
+            if (caps.back_color_erase && is_blank(caps, cell)) {
+                // Erasing costs its sequence and, when more follows on the
+                // row right after it, a move past the erased cells.
+                const int after = next_needed(cells, old, row, col + n);
+                const int cost = 3 + digits(n) + (after == col + n ? 3 + digits(n) : 0);
+                if (cost < n) {
+                    p.move_to(row, col);
+                    p.set_attribute(cell.attr);
+                    p.set_line_drawing(false);
+                    p.erase(n);
+                    col += n;
+                    continue;
+                }
+            }
+            p.move_to(row, col);
+            p.put(cell);
+            int done = 1;
+            if (caps.repeat && g.fixed_width && !g.line_drawing && n > 1 &&
+                3 + digits(n - 1) < static_cast<int>(g.bytes.size()) * (n - 1)) {
+                p.repeat(n - 1);
+                done = n;
+            }
+            col += done;
+        }
+    }
+    p.move_to(next.cursor_row, next.cursor_col);
+    p.set_line_drawing(false);
+    return out;
+}
+
+std::string render_too_small(int rows, int cols) {
+    std::string notice = "Please make this terminal at least 80x25 (it is " + std::to_string(cols) +
+                         "x" + std::to_string(rows) + ").";
+    // Never into the last column, where a terminal might wrap.
+    if (cols < 2)
+        notice.clear();
+    else if (static_cast<int>(notice.size()) > cols - 1)
+        notice.resize(static_cast<std::size_t>(cols - 1));
+    return "\x1b[0m\x1b[H\x1b[2J" + notice;
+}
+
+std::string render_start(const TerminalCapabilities& caps) {
+    const bool uses_line_drawing = std::any_of(caps.glyphs.begin(), caps.glyphs.end(),
+                                               [](const Glyph& g) { return g.line_drawing; });
+    return uses_line_drawing ? caps.line_drawing_enable : std::string();
+}
+
+std::string render_leave(const ScreenImage& image) {
+    std::string out = cup(image.cursor_row, image.cursor_col) + "\x1b[0m";
+    if (image.cursor_col != 1) out += "\r\n";
+    return out;
+}
+
+ScreenImage image_of(const ScreenModel& model) {
+    ScreenImage image;
+    image.cells = model.cells();
+    image.cursor_row = model.row();
+    image.cursor_col = std::min(model.col(), kCols);
+    return image;
+}
+
+} // namespace vt

@@ -1,0 +1,46 @@
+#pragma once
+// The bytes that bring a terminal from one picture of the PC screen to the
+// next. Pure: no I/O, no state between calls, so every case can be tested by
+// feeding the bytes to a terminal emulator.
+//
+// Contract with the terminal between calls: the cursor stands where the last
+// picture put it, the alternate character set is off, and the colours and
+// attributes are unknown (each call sets them before its first character).
+
+#include "console/screen_model.h"
+#include "console/terminal/capabilities.h"
+
+#include <string>
+
+namespace vt {
+
+// What the terminal shows: the cells and the hardware cursor (1-based; the
+// column is 1..80, a cursor past the end of a row shows on column 80).
+struct ScreenImage {
+    Frame cells{};
+    int cursor_row = 1;
+    int cursor_col = 1;
+    friend bool operator==(const ScreenImage&, const ScreenImage&) = default;
+};
+
+ScreenImage image_of(const ScreenModel& model);
+
+// Only the cells that differ from last are written; equal pictures give no
+// bytes at all. Without a last picture the terminal is cleared to its default
+// colours and every cell is written with explicit colours.
+std::string render_screen(const ScreenImage* last, const ScreenImage& next,
+                          const TerminalCapabilities& caps);
+
+// Clears a terminal of rows x cols and asks for 80x25 on its first row.
+std::string render_too_small(int rows, int cols);
+
+// Written once before the first picture: the line-drawing set where the
+// terminal needs it enabled.
+std::string render_start(const TerminalCapabilities& caps);
+
+// Leaves the picture: cursor at its place, attributes reset. When the cursor
+// is not in column 1 a line end follows, so that what the shell writes next
+// starts a fresh line.
+std::string render_leave(const ScreenImage& image);
+
+} // namespace vt

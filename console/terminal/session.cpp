@@ -1,0 +1,113 @@
+#include "console/terminal/session.h"
+
+#include "console/terminal/capabilities.h"
+#include "console/terminal/signals.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+namespace vt {
+
+termios raw_modes(const termios& found) {
+    termios t = found;
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    // Reads return what is there, at once: the program never blocks on them.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+namespace {
+
+KeyDecoderOptions decoder_options() {
+    KeyDecoderOptions o;
+    o.utf8 = locale_is_utf8();
+    if (!o.utf8) {
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = static_cast<char>(b);
+            wchar_t wc = 0;
+            std::mbstate_t state{};
+            if (std::mbrtowc(&wc, &byte, 1, &state) == 1)
+                o.high_bytes[b - 0x80] = static_cast<char32_t>(wc);
+        }
+    }
+    o.extra_sequences = terminfo_key_sequences();
+    return o;
+}
+
+} // namespace
+
+TerminalSession::TerminalSession(int in_fd, int out_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), output_(out_fd), leds_(in_fd) {
+    const bool found_modes = tcgetattr(in_fd_, &saved_) == 0;
+    const termios raw = raw_modes(saved_);
+    TerminalCapabilities caps = capabilities_from_environment();
+    // A handler may cut a write short anywhere: CAN ends an open sequence,
+    // and the normal character set comes back where the line-drawing one
+    // may have been on.
+    std::string cut_short = "\x18";
+    if (std::any_of(caps.glyphs.begin(), caps.glyphs.end(),
+                    [](const Glyph& g) { return g.line_drawing; }))
+        cut_short += caps.line_drawing_off;
+    presenter_ = std::make_unique<TerminalPresenter>(output_, std::move(caps), query_size());
+
+    terminal_signals::Setup setup;
+    setup.input_fd = in_fd_;
+    setup.output_fd = out_fd_;
+    setup.has_modes = found_modes;
+    setup.saved = saved_;
+    setup.raw = raw;
+    setup.led_fd = leds_.console_fd();
+    terminal_signals::install(setup);
+    presenter_->on_leave_bytes([cut_short](std::string_view bytes) {
+        terminal_signals::set_leave_bytes(cut_short + std::string(bytes));
+    });
+
+    keys_ =
+        std::make_unique<TerminalKeys>(in_fd_, decoder_options(), clock_,
+                                       terminal_signals::wake_fd(), [this] { attend_signals(); });
+    // Raw mode comes last, once everything that restores it is in place.
+    has_modes_ = found_modes && tcsetattr(in_fd_, TCSADRAIN, &raw) == 0;
+}
+
+TerminalSession::~TerminalSession() {
+    presenter_->leave();
+    leds_.restore();
+    if (has_modes_) tcsetattr(in_fd_, TCSADRAIN, &saved_);
+    terminal_signals::uninstall();
+}
+
+TerminalSize TerminalSession::query_size() const {
+    winsize ws{};
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        return TerminalSize{ws.ws_row, ws.ws_col};
+    return TerminalSize{};
+}
+
+void TerminalSession::attend_signals() {
+    const bool resized = terminal_signals::take_resize();
+    const bool resumed = terminal_signals::take_resume();
+    if (!resized && !resumed) return;
+    terminal_signals::drain_wake();
+    presenter_->resize(query_size());
+}
+
+void TerminalSession::SessionDisplay::present(const ScreenModel& model) {
+    session_.attend_signals();
+    session_.presenter_->present(model);
+}
+
+void TerminalSession::SessionDisplay::write_inline(std::string_view text, bool line_end) {
+    session_.presenter_->write_inline(text, line_end);
+}
+
+} // namespace vt

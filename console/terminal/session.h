@@ -1,0 +1,70 @@
+#pragma once
+// The program's hold on its terminal, for as long as the object lives: raw
+// mode (no echo, no line editing, no signal keys, so Ctrl+C is a key as on
+// the PC), the signal handlers that restore the terminal on every way out,
+// and the real clock, keyboard, screen and keyboard lights built on it.
+// Destroying it leaves the last screen on the terminal, the cursor at the
+// program's cursor with the shell's prompt to follow, and the terminal's
+// modes and lights as they were found.
+//
+// Nothing here ever waits for an answer from the terminal.
+
+#include "console/platform.h"
+#include "console/terminal/keyboard_leds.h"
+#include "console/terminal/keys.h"
+#include "console/terminal/output.h"
+#include "console/terminal/presenter.h"
+#include "console/terminal/system_clock.h"
+
+#include <termios.h>
+
+#include <memory>
+
+namespace vt {
+
+class TerminalSession {
+  public:
+    // The terminal on in_fd (keys, modes) and out_fd (screen). Call
+    // setlocale first: the locale decides how characters are written.
+    explicit TerminalSession(int in_fd = 0, int out_fd = 1);
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    Clock& clock() { return clock_; }
+    KeySource& keys() { return *keys_; }
+    Display& display() { return display_; }
+    Leds& leds() { return leds_; }
+    int input_fd() const { return in_fd_; }
+
+  private:
+    // The display the program sees: signals are seen to before each present.
+    class SessionDisplay : public Display {
+      public:
+        explicit SessionDisplay(TerminalSession& s) : session_(s) {}
+        void present(const ScreenModel& model) override;
+        void write_inline(std::string_view text, bool line_end) override;
+
+      private:
+        TerminalSession& session_;
+    };
+
+    void attend_signals();
+    TerminalSize query_size() const;
+
+    int in_fd_;
+    int out_fd_;
+    bool has_modes_ = false;
+    termios saved_{};
+    FdOutput output_;
+    SystemClock clock_;
+    KeyboardLeds leds_;
+    std::unique_ptr<TerminalPresenter> presenter_;
+    std::unique_ptr<TerminalKeys> keys_;
+    SessionDisplay display_{*this};
+};
+
+// The modes the program runs in, made from the modes found.
+termios raw_modes(const termios& found);
+
+} // namespace vt

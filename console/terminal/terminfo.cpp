@@ -1,0 +1,36 @@
+#include "console/terminal/terminfo.h"
+
+#include <unistd.h>
+
+#include <term.h>
+
+namespace vt::terminfo {
+
+bool load() {
+    static const bool loaded = [] {
+        int err = 0;
+        // Size and other queries are never made: only the entry is read.
+        return setupterm(nullptr, STDOUT_FILENO, &err) == 0 && err == 1;
+    }();
+    return loaded;
+}
+
+std::string string_cap(const char* name) {
+    if (!load()) return {};
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+    return s;
+}
+
+bool flag_cap(const char* name) {
+    return load() && tigetflag(name) > 0;
+}
+
+std::optional<int> number_cap(const char* name) {
+    if (!load()) return std::nullopt;
+    const int n = tigetnum(name);
+    if (n < 0) return std::nullopt;
+    return n;
+}
+
+} // namespace vt::terminfo

@@ -1,0 +1,93 @@
+// The LED animation and the screen wipe on their own.
+
+#include "effects/led_animation.h"
+#include "effects/screen_wipe.h"
+#include "tests/support/app_support.h"
+
+#include <gtest/gtest.h>
+
+namespace vt::testing {
+namespace {
+
+struct Bench {
+    Headless platform;
+    Console console{platform.platform()};
+    MenuConfig config;
+    SharedFlags flags;
+    Bench() { console.console_screen_mode(0); }
+};
+
+TEST(LedAnimation, UntilEscapeRunsPastFiveRoundsAndEndsDark) {
+    Bench b;
+    b.config.led_delay = 1; // 100 iterations, 500 us per step
+    b.flags.led_until_escape = true;
+    b.platform.keys.add("x", 1'000);
+    b.platform.keys.add(extended(60), 2'000);
+    b.platform.keys.add(kEscape, 20'000); // the 41st step
+    play_led_animation(b.console, b.config, b.flags);
+    const auto& v = b.platform.leds.values;
+    ASSERT_EQ(v.size(), 42u); // 41 lit steps and the final 0
+    EXPECT_EQ(v.back(), 0);
+    EXPECT_EQ(v[0], 32);
+    EXPECT_EQ(v[1], 64);
+    for (std::size_t i = 2; i + 1 < v.size(); ++i) EXPECT_EQ(v[i], 16 << ((i - 2) % 3)) << i;
+    EXPECT_EQ(b.platform.keys.pending(), 0u); // the other keys were swallowed
+}
+
+TEST(LedAnimation, PausesAreCountedFromTheDelay) {
+    for (const auto& [delay, micros] : std::vector<std::pair<double, Micros>>{
+             {0, 0}, {0.004, 0}, {0.027, 14 * 2 * kMicrosPerIteration}, {100, 14 * 10000 * 5}}) {
+        Bench b;
+        b.config.led_delay = delay;
+        play_led_animation(b.console, b.config, b.flags);
+        EXPECT_EQ(b.platform.clock.now(), micros) << delay;
+        EXPECT_EQ(b.platform.leds.values.back(), 0);
+    }
+}
+
+TEST(LedAnimation, EscapeEndsAtOnceWithoutPause) {
+    Bench b;
+    b.config.led_delay = 100;
+    b.platform.keys.add(kEscape);
+    play_led_animation(b.console, b.config, b.flags);
+    EXPECT_EQ(b.platform.leds.values, (std::vector<int>{32, 0}));
+    EXPECT_EQ(b.platform.clock.now(), 0);
+}
+
+TEST(ScreenWipe, ScrollsRowsAwayBelowTheTitle) {
+    Bench b;
+    b.console.console_locate(1, 1);
+    b.console.console_print_inline("title");
+    b.console.console_locate(10, 1);
+    b.console.console_print_inline("middle");
+    b.console.console_locate(25, 1);
+    b.console.console_print_inline("bottom");
+    b.console.console_color(7, 1);
+    b.config.scroll_delay = 2.7;
+    b.flags.led_until_escape = true;
+    wipe_screen(b.console, b.config, b.flags);
+    const ScreenModel& s = b.console.model();
+    EXPECT_EQ(cells_text(s, 1, 1, 5), "title");
+    EXPECT_EQ(cells_text(s, 2, 1, 6), "bottom");
+    for (int r = 3; r <= 25; ++r) {
+        EXPECT_EQ(row_text(s, r), std::string(80, ' ')) << r;
+        EXPECT_EQ(s.at(r, 1).attr, make_attribute(7, 1)) << r;
+    }
+    EXPECT_EQ(s.row(), 4);
+    EXPECT_EQ(s.col(), 1);
+    EXPECT_EQ(s.window_top(), 2);
+    EXPECT_EQ(s.window_bottom(), 25);
+    EXPECT_FALSE(b.flags.led_until_escape);
+    EXPECT_EQ(b.platform.clock.now(), 24 * 2 * kMicrosPerIteration);
+}
+
+TEST(ScreenWipe, NegativeDelayGivesNoPause) {
+    Bench b;
+    b.config.scroll_delay = -5;
+    wipe_screen(b.console, b.config, b.flags);
+    EXPECT_EQ(b.platform.clock.now(), 0);
+    EXPECT_EQ(b.console.model().row(), 4);
+}
+
+} // namespace
+} // namespace vt::testing

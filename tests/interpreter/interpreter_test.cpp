@@ -1,0 +1,190 @@
+// The command interpreter on its own: batch files and command lines, what
+// they print and how the programs they name are called.
+
+#include "tests/support/commands_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vt::commands_test {
+namespace {
+
+struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files; // written before the run
+    std::string line;                                       // given after /C
+    std::string output;                                     // "{cwd}" stands for the directory
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, std::string>> files_after = {};
+};
+
+const Case kCases[] = {
+    {"driver start script",
+     {{"runpctnc.bat", "@Echo off\r\n"
+                       "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul\r\n"
+                       "PcTnc COM:1 IRQ:4 BAUD:38400 >Nul\r\n"
+                       "Tfpcx -u >Nul\r\n"
+                       "Echo.\r\n"
+                       "\r\n"}},
+     "runpctnc.bat",
+     "\r\n",
+     {"tfpcx|-PCOM2|-B1200|-BU800|-C0B|-Ftfpcx.ini", "pctnc|COM:1|IRQ:4|BAUD:38400", "tfpcx|-u"}},
+    {"verbose driver start script, without a key at its pause",
+     {{"runpctnc.bat", "@Echo off\r\nEcho.\r\nTfpcx -PCOM2 -B1200 -BU800 -C0B  \r\n"
+                       "PcTnc COM:1 IRQ:4 BAUD:38400 Term \r\nTfpcx -u\r\nEcho.\r\nEcho.\r\n"
+                       "Pause\r\n\r\n"}},
+     "runpctnc.bat",
+     "\r\nout of tfpcx\nout of pctnc\nout of tfpcx\n\r\n\r\nPress any key to continue . . .\r\n",
+     {"tfpcx|-PCOM2|-B1200|-BU800|-C0B", "pctnc|COM:1|IRQ:4|BAUD:38400|Term", "tfpcx|-u"}},
+    {"batch file named without its extension",
+     {{"Start.BAT", "@echo off\r\ntfpcx go\r\n"}},
+     "start",
+     "out of tfpcx\n",
+     {"tfpcx|go"}},
+    {"call of a batch file",
+     {{"extern.bat", "@Echo off\r\ncls\r\ntfpcx inside\r\ncls\r\n"}},
+     "call extern.bat",
+     "\x1b[H\x1b[2Jout of tfpcx\n\x1b[H\x1b[2J",
+     {"tfpcx|inside"}},
+    {"call returns to the calling file; a file started without call ends it",
+     {{"a.bat", "@echo off\r\ncall b\r\ntfpcx back\r\nc.bat\r\ntfpcx never\r\n"},
+      {"b.bat", "@echo off\r\ntfpcx in-b\r\n"},
+      {"c.bat", "@echo off\r\ntfpcx in-c\r\n"}},
+     "a",
+     "out of tfpcx\nout of tfpcx\nout of tfpcx\n",
+     {"tfpcx|in-b", "tfpcx|back", "tfpcx|in-c"}},
+    {"lines ended by LF alone",
+     {{"lf.bat", "@echo off\necho one\ntfpcx two\n"}},
+     "lf",
+     "one\r\nout of tfpcx\n",
+     {"tfpcx|two"}},
+    {"unknown command: the message, and the batch file goes on",
+     {{"u.bat", "@echo off\r\nnosuch thing\r\ntfpcx after\r\n"}},
+     "u",
+     "Bad command or file name\r\nout of tfpcx\n",
+     {"tfpcx|after"}},
+    {"a file that is no program is not handed to a shell",
+     {{"u.bat", "@echo off\r\nbroken\r\n"}, {"broken", "tfpcx from-shell\n"}},
+     "u",
+     "Bad command or file name\r\n",
+     {}},
+    {"echo forms",
+     {{"e.bat", "@echo off\r\necho.\r\necho  two blanks\r\nECHO\r\necho:colon\r\n"
+                "echo hidden >nul\r\necho on\r\n@echo\r\n"}},
+     "e",
+     "\r\n two blanks\r\nECHO is off\r\ncolon\r\nECHO is on\r\n",
+     {}},
+    {"echo on shows each line that has no @",
+     {{"on.bat", "tfpcx shown\r\n@tfpcx hidden\r\n"}},
+     "on",
+     "\r\n{cwd}>tfpcx shown\r\nout of tfpcx\nout of tfpcx\n",
+     {"tfpcx|shown", "tfpcx|hidden"}},
+    {"redirection: nul in any case, a file, appending, and before the command",
+     {},
+     "call r.bat",
+     "",
+     {"tfpcx|a", "tfpcx|b", "pctnc|c"},
+     {{"out.txt", "first\r\nout of tfpcx\n"}}},
+    {"a remark redirects nothing; labels are skipped",
+     {{"rem.bat", "@echo off\r\nrem > made.txt\r\n:label\r\nREM tfpcx no\r\n"}},
+     "rem",
+     "",
+     {}},
+    {"exit ends every batch file",
+     {{"x.bat", "@echo off\r\ncall y\r\ntfpcx never\r\n"}, {"y.bat", "tfpcx one\r\nexit\r\n"}},
+     "x",
+     "out of tfpcx\n",
+     {"tfpcx|one"}},
+    {"arguments split at blanks only: no character of them is special",
+     {},
+     "tfpcx a;b $(touch x) `y` \"q  r\" a|b &",
+     "out of tfpcx\n",
+     {"tfpcx|a;b|$(touch|x)|`y`|\"q|r\"|a|b|&"}},
+    {"Ctrl+Z ends a batch file",
+     {{"z.bat", "@echo off\r\ntfpcx before\r\n\x1atfpcx after\r\n"}},
+     "z",
+     "out of tfpcx\n",
+     {"tfpcx|before"}},
+    {"command /C runs a line", {}, "command /c Tfpcx nested", "out of tfpcx\n", {"tfpcx|nested"}},
+};
+
+std::string with_cwd(std::string text) {
+    const std::string cwd = std::filesystem::current_path().string();
+    for (std::size_t at; (at = text.find("{cwd}")) != std::string::npos;) text.replace(at, 5, cwd);
+    return text;
+}
+
+class InterpreterCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InterpreterCase, PrintsAndCallsAsExpected) {
+    const Case& c = GetParam();
+    TempDir dir;
+    write_stand_in("tfpcx");
+    write_stand_in("pctnc");
+    write_file("r.bat", "@echo off\r\nTfpcx a >NUL\r\necho first>out.txt\r\n"
+                        "tfpcx b >> out.txt\r\n>nul pctnc c\r\n");
+    for (const auto& [name, content] : c.files) {
+        if (name == "broken")
+            write_executable(name, content);
+        else
+            write_file(name, content);
+    }
+
+    const InterpreterRun run = run_interpreter({"/C", c.line});
+
+    EXPECT_EQ(run.output, with_cwd(c.output));
+    EXPECT_EQ(calls(), c.calls);
+    for (const auto& [name, content] : c.files_after) EXPECT_EQ(read_file(name), content) << name;
+    EXPECT_FALSE(exists("made.txt"));
+    EXPECT_FALSE(exists("x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, InterpreterCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(Interpreter, FindsProgramsByNameInAnyCaseWithOrWithoutExtension) {
+    TempDir dir;
+    write_stand_in("tfpcx");
+    write_stand_in("NC.EXE");
+    std::filesystem::create_directory("bin");
+    write_stand_in("bin/OnPath");
+    const std::string path = dir.path() + "/bin:/usr/bin:/bin";
+
+    struct Lookup {
+        const char* line;
+        const char* call;
+    };
+    const Lookup lookups[] = {
+        {"TFPCX one", "tfpcx|one"},     {"Tfpcx.exe two", "tfpcx|two"},
+        {"nc three", "NC.EXE|three"},   {"nc.exe four", "NC.EXE|four"},
+        {"onpath five", "OnPath|five"},
+    };
+    std::vector<std::string> expected;
+    for (const Lookup& l : lookups) {
+        const InterpreterRun run = run_interpreter({"/C", l.line}, {{"PATH", path}});
+        EXPECT_EQ(run.status, 0) << l.line;
+        expected.push_back(l.call);
+    }
+    EXPECT_EQ(calls(), expected);
+}
+
+TEST(Interpreter, LineMayFollowSlashCDirectlyAndExitStatusIsTheProgramsOwn) {
+    TempDir dir;
+    write_executable("fails", "#!/bin/sh\nexit 3\n");
+    EXPECT_EQ(run_interpreter({"/cfails"}).status, 3);
+    EXPECT_EQ(run_interpreter({"/C", "fails", "with", "args"}).status, 3);
+}
+
+TEST(Interpreter, EchoKeepsCodePage437InAFile) {
+    TempDir dir;
+    write_file("b.bat", "@echo off\r\necho \xc4\xc4\xb3 >out.txt\r\n");
+    run_interpreter({"/C", "b"});
+    EXPECT_EQ(read_file("out.txt"), "\xc4\xc4\xb3 \r\n");
+}
+
+} // namespace
+} // namespace vt::commands_test
