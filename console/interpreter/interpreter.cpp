@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kBadCommand = "Bad command or file name";
 constexpr std::string_view kSyntaxError = "Syntax error";
+constexpr std::string_view kNestedTooDeep = "Batch files nested too deeply";
 constexpr std::string_view kPausePrompt = "Press any key to continue . . .";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 
@@ -113,6 +114,17 @@ void Interpreter::run_external(std::string_view word, std::string_view tail, Con
 }
 
 void Interpreter::run_batch(const std::string& path) {
+    if (batch_depth_ >= kMaxBatchDepth) {
+        write_error_line(kNestedTooDeep);
+        status_ = 1;
+        exiting_ = true;
+        return;
+    }
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(batch_depth_);
     bool readable = false;
     const std::vector<std::string> lines = read_batch_lines(path, readable);
     if (!readable) {

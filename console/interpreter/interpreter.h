@@ -9,6 +9,10 @@
 
 namespace vt::cmd {
 
+// How deep batch files may run inside one another (through call, or started
+// from a batch file without it). A run that goes deeper ends with a message.
+inline constexpr int kMaxBatchDepth = 64;
+
 class Interpreter {
   public:
     // Runs one line as given after /C.
@@ -44,6 +48,9 @@ class Interpreter {
 
     bool echo_on_ = true;
     bool exiting_ = false;
+    // Batch files running inside one another now; a file that starts itself
+    // would nest until the stack runs out, so the depth is bounded.
+    int batch_depth_ = 0;
     // A batch file started without call ends the batch file that started it.
     bool leave_batch_ = false;
     int status_ = 0;

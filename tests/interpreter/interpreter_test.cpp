@@ -1,10 +1,12 @@
 // The command interpreter on its own: batch files and command lines, what
 // they print and how the programs they name are called.
 
+#include "console/interpreter/interpreter.h"
 #include "tests/support/commands_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -184,6 +186,38 @@ TEST(Interpreter, EchoKeepsCodePage437InAFile) {
     write_file("b.bat", "@echo off\r\necho \xc4\xc4\xb3 >out.txt\r\n");
     run_interpreter({"/C", "b"});
     EXPECT_EQ(read_file("out.txt"), "\xc4\xc4\xb3 \r\n");
+}
+
+TEST(Interpreter, BatchFilesThatStartThemselvesEndWithAMessage) {
+    struct Loop {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+    };
+    const Loop loops[] = {
+        {"started without call", {{"extern.bat", "@echo off\r\ntfpcx in\r\nextern.bat\r\n"}}},
+        {"called", {{"extern.bat", "@echo off\r\ntfpcx in\r\ncall extern.bat\r\ntfpcx out\r\n"}}},
+        {"two files calling each other",
+         {{"extern.bat", "@echo off\r\ntfpcx in\r\ncall other\r\ntfpcx out\r\n"},
+          {"other.bat", "@echo off\r\ncall extern\r\n"}}},
+    };
+    for (const Loop& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        TempDir dir;
+        write_stand_in("tfpcx");
+        for (const auto& [name, content] : loop.files) write_file(name, content);
+
+        const InterpreterRun run = run_interpreter({"/C", "call extern.bat"});
+
+        EXPECT_EQ(run.status, 1);
+        const std::string message = "Batch files nested too deeply\r\n";
+        ASSERT_GE(run.output.size(), message.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - message.size()), message);
+        // Every level ran up to the line that went too deep, and nothing after.
+        const std::vector<std::string> got = calls();
+        EXPECT_EQ(std::count(got.begin(), got.end(), "tfpcx|in"),
+                  loop.files.size() == 1 ? cmd::kMaxBatchDepth : cmd::kMaxBatchDepth / 2);
+        EXPECT_EQ(std::count(got.begin(), got.end(), "tfpcx|out"), 0);
+    }
 }
 
 } // namespace
