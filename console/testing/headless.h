@@ -5,7 +5,6 @@
 // runner that records the command lines.
 
 #include "console/console.h"
-#include "console/key_text.h"
 #include "console/platform.h"
 #include "console/screen_model.h"
 
@@ -101,11 +100,5 @@ struct Headless {
 std::string row_text(const ScreenModel& model, int row);
 // Columns from..to of row r as text.
 std::string cells_text(const ScreenModel& model, int row, int from, int to);
-
-// Key texts as poll_key returns them.
-inline std::string extended(int scan_code) {
-    return extended_key(scan_code);
-}
-inline const std::string& kEscape = kEscapeKey;
 
 } // namespace vt::testing

@@ -45,4 +45,8 @@ void write_file(const std::string& name, const std::string& bytes) {
     if (!out.flush()) throw std::runtime_error("cannot write " + name);
 }
 
+bool exists(const std::string& name) {
+    return fs::exists(name);
+}
+
 } // namespace vt::testing

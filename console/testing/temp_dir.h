@@ -27,5 +27,7 @@ class TempDir {
 std::string read_file(const std::string& name);
 // Replaces the file by these bytes.
 void write_file(const std::string& name, const std::string& bytes);
+// Whether anything of that name exists.
+bool exists(const std::string& name);
 
 } // namespace vt::testing

@@ -1,7 +1,9 @@
 // Failures in each phase and the fatal screens they lead to.
 
 #include "settings/credits.h"
-#include "tests/support/app_support.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -32,17 +34,18 @@ TEST(Errors, MissingConfigIsWrittenAndTheProgramEnds) {
     // The next start runs normally with the defaults.
     ProgramRun again;
     write_file("velotar.cfg", read_file(run.dir.path() + "/velotar.cfg"));
-    again.platform.commands.on_run = [](const std::string&, ScreenModel&) { throw StopScenario{}; };
+    again.during_command = [](const std::string&) { throw StopScenario{}; };
     again.go();
     EXPECT_TRUE(again.stopped); // the default autostart started the drivers
     EXPECT_EQ(again.app->config().autostart_seconds, 15);
 }
 
 TEST(Errors, WrongLineScreenForShortFileAndEmptySrFlag) {
-    std::string short_file = quick_config();
+    std::string short_file = config_with(kNoWaiting);
     short_file.resize(short_file.size() - 2); // line 49 gone with its line end
-    for (const std::string& cfg : {short_file, config_with({{37, ""}, {41, "0"}, {43, "0"}}),
-                                   config_with({{37, "   "}}), config_with({{37, ",B"}})}) {
+    for (const std::string& cfg :
+         {short_file, config_with(kNoPauses, {{37, ""}}), config_with(kAsShipped, {{37, "   "}}),
+          config_with(kAsShipped, {{37, ",B"}})}) {
         ProgramRun run;
         write_file("velotar.cfg", cfg);
         run.go();
@@ -64,7 +67,7 @@ TEST(Errors, WrongLineScreenForShortFileAndEmptySrFlag) {
 
 struct UnknownCase {
     const char* name;
-    std::map<int, std::string> lines;
+    FileLines lines;
     int code;
 };
 
@@ -72,10 +75,7 @@ class UnknownError : public ::testing::TestWithParam<UnknownCase> {};
 
 TEST_P(UnknownError, ShowsTheCode) {
     ProgramRun run;
-    auto lines = GetParam().lines;
-    lines.emplace(41, "0");
-    lines.emplace(43, "0");
-    write_file("velotar.cfg", config_with(lines));
+    write_file("velotar.cfg", config_with(kNoPauses, GetParam().lines));
     run.go();
     EXPECT_EQ(run.exit_code, 0);
     std::string line = "Unknown error:  ";
@@ -108,7 +108,7 @@ TEST(Errors, ConfigThatIsADirectoryGivesTheUnknownErrorScreen) {
 TEST(Errors, MissingOrShortParameterFileIsReplacedByDefaults) {
     for (int lines : {-1, 0, 15}) {
         ProgramRun run;
-        write_file("velotar.cfg", quick_config());
+        write_file("velotar.cfg", config_with(kNoWaiting));
         if (lines >= 0) {
             std::string dat;
             for (int i = 0; i < lines; ++i) dat += "X\r\n";
@@ -126,7 +126,7 @@ TEST(Errors, MissingOrShortParameterFileIsReplacedByDefaults) {
 TEST(Errors, FailureInTheHandlingStateEndsWithTheStandardMessage) {
     // velotar.dat cannot be written: the repair fails inside its handler.
     ProgramRun run;
-    write_file("velotar.cfg", quick_config());
+    write_file("velotar.cfg", config_with(kNoWaiting));
     std::filesystem::create_directory("velotar.dat");
     run.go();
     EXPECT_EQ(run.exit_code, 0);
@@ -147,7 +147,7 @@ std::string rows_without_read_permission() {
         std::string out;
         {
             ProgramRun run;
-            write_file("velotar.cfg", quick_config());
+            write_file("velotar.cfg", config_with(kNoWaiting));
             ::chmod("velotar.cfg", 0);
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
             run.go();

@@ -1,6 +1,8 @@
 // The main loop's keys, the autostart timer and the quit paths.
 
-#include "tests/support/app_support.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,8 @@ const std::vector<int> kFiveRounds = {32, 64, 16, 32, 64, 16, 32, 64, 16, 32, 64
 
 TEST(MainLoop, F10WipesAndEndsWithTitleBarLeft) {
     ProgramRun run;
-    write_file("velotar.cfg", quick_config());
-    run.platform.keys.add(extended(68));
+    write_file("velotar.cfg", config_with(kNoWaiting));
+    run.platform.keys.add(kF10);
     run.go();
     ASSERT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.platform.leds.values, kFiveRounds);
@@ -40,7 +42,7 @@ class QuitKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(QuitKeys, EndOrIgnore) {
     const KeyCase& k = GetParam();
     ProgramRun run;
-    write_file("velotar.cfg", config_with({{39, "0"}, {41, "0"}, {43, "0"}, {49, k.escape_line}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{49, k.escape_line}}));
     run.platform.keys.add(k.key);
     run.go();
     EXPECT_EQ(run.exit_code == 0, k.quits);
@@ -49,8 +51,7 @@ TEST_P(QuitKeys, EndOrIgnore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, QuitKeys,
-    ::testing::Values(KeyCase{"F10", extended(68), "", true},
-                      KeyCase{"CtrlF7ActsAsF10", extended(100), "", true},
+    ::testing::Values(KeyCase{"F10", kF10, "", true}, KeyCase{"CtrlF7ActsAsF10", kCtrlF7, "", true},
                       KeyCase{"EscapeWithoutKeyword", kEscape, "", false},
                       KeyCase{"EscapeWithKeyword", kEscape, "ESC", true},
                       KeyCase{"EscapeWithKeywordBetweenBlanks", kEscape, "  ESC  ", true},
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MainLoop, EscapeQuitSwitchesTimerOffBeforeTheAnimation) {
     ProgramRun run;
-    write_file("velotar.cfg", config_with({{39, "1"}, {41, "100"}, {43, "0"}, {49, "ESC"}}));
+    write_file("velotar.cfg",
+               config_with(kAsShipped, {{39, "1"}, {41, "100"}, {43, "0"}, {49, "ESC"}}));
     // The animation takes 14 x 50 ms; the timer (1 s) would fire inside it
     // if it were still on.
     run.platform.keys.add(kEscape, 900'000);
@@ -74,9 +76,9 @@ TEST(MainLoop, EscapeQuitSwitchesTimerOffBeforeTheAnimation) {
 
 TEST(Autostart, FiresAfterThePeriodAndRestartsAfterEachRebuild) {
     ProgramRun run;
-    write_file("velotar.cfg", quick_config("15"));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "15"}}));
     std::vector<Micros> fired;
-    run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+    run.during_command = [&](const std::string&) {
         fired.push_back(run.platform.clock.now());
         if (fired.size() == 3) throw StopScenario{};
     };
@@ -93,8 +95,8 @@ TEST(Autostart, RoundsHalvesToEven) {
     for (const auto& [text, expected] : std::vector<std::pair<std::string, Micros>>{
              {"15.5", 16}, {"16.5", 16}, {"86400", 86400}}) {
         ProgramRun run;
-        write_file("velotar.cfg", quick_config(text));
-        run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+        write_file("velotar.cfg", config_with(kNoWaiting, {{39, text}}));
+        run.during_command = [&](const std::string&) {
             EXPECT_EQ(run.platform.clock.now(), expected * 1'000'000) << text;
             throw StopScenario{};
         };
@@ -105,11 +107,11 @@ TEST(Autostart, RoundsHalvesToEven) {
 
 TEST(Autostart, CountdownRestartsAfterGreetings) {
     ProgramRun run;
-    write_file("velotar.cfg", quick_config("10"));
-    run.platform.keys.add(extended(66), 8'000'000); // F8 at 8 s
-    run.platform.keys.then(kEscape, 0);             // only shortens the animation before the screen
-    run.platform.keys.then(kEscape, 0);             // leaves the greetings screen
-    run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "10"}}));
+    run.platform.keys.add(kF8, 8'000'000); // F8 at 8 s
+    run.platform.keys.then(kEscape, 0);    // only shortens the animation before the screen
+    run.platform.keys.then(kEscape, 0);    // leaves the greetings screen
+    run.during_command = [&](const std::string&) {
         EXPECT_EQ(run.platform.clock.now(), 18'000'000);
         throw StopScenario{};
     };
@@ -120,10 +122,10 @@ TEST(Autostart, CountdownRestartsAfterGreetings) {
 TEST(Autostart, FiringInsideTheAnimationLosesTheKeyAndKeepsTheLastLedLit) {
     ProgramRun run;
     // 1 s period, 50 ms per LED step: F1 at 0.5 s is still animating at 1 s.
-    write_file("velotar.cfg", config_with({{39, "1"}, {41, "100"}, {43, "0"}}));
-    run.platform.keys.add(extended(59), 500'000);
+    write_file("velotar.cfg", config_with(kAsShipped, {{39, "1"}, {41, "100"}, {43, "0"}}));
+    run.platform.keys.add(kF1, 500'000);
     int flags_at_start = -1;
-    run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+    run.during_command = [&](const std::string&) {
         flags_at_start = run.app->console().keyboard_flags();
         throw StopScenario{};
     };
@@ -138,7 +140,7 @@ TEST(Autostart, FiringInsideTheAnimationLosesTheKeyAndKeepsTheLastLedLit) {
 
 TEST(Autostart, ZeroArmsNothing) {
     ProgramRun run;
-    write_file("velotar.cfg", quick_config("0"));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "0"}}));
     run.go();
     EXPECT_TRUE(run.exhausted); // waited for a key for ever
     EXPECT_FALSE(run.app->console().interval_timer_is_on());
@@ -146,9 +148,9 @@ TEST(Autostart, ZeroArmsNothing) {
 
 TEST(Trampoline, AThousandRestartsKeepTheCallDepth) {
     ProgramRun run;
-    write_file("velotar.cfg", quick_config("1"));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}}));
     std::vector<std::uintptr_t> depth;
-    run.platform.commands.on_run = [&](const std::string&, ScreenModel&) {
+    run.during_command = [&](const std::string&) {
         int marker = 0;
         depth.push_back(reinterpret_cast<std::uintptr_t>(&marker));
         if (depth.size() == 1000) throw StopScenario{};

@@ -5,7 +5,12 @@
 #include "console/run_error.h"
 #include "console/screen_model.h"
 #include "console/testing/headless.h"
-#include "tests/support/commands_support.h"
+#include "console/testing/temp_dir.h"
+#include "tests/support/interpreter_run.h"
+#include "tests/support/keys.h"
+#include "tests/support/pipe_keys.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/stand_in_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +21,8 @@
 #include <string>
 #include <vector>
 
-namespace vt::commands_test {
+namespace vt::testing {
 namespace {
-
-using vt::testing::RecordingDisplay;
 
 class CommandRunnerTest : public ::testing::Test {
   protected:
@@ -30,10 +33,8 @@ class CommandRunnerTest : public ::testing::Test {
     void program(const std::string& name, const std::string& shell_text) {
         write_executable(name, "#!/bin/sh\n" + shell_text + "\n");
     }
-    std::string row(int r) const { return vt::testing::row_text(model, r); }
-    std::string cells(int r, int from, int to) const {
-        return vt::testing::cells_text(model, r, from, to);
-    }
+    std::string row(int r) const { return row_text(model, r); }
+    std::string cells(int r, int from, int to) const { return cells_text(model, r, from, to); }
 
     TempDir dir;
     ScopedEnv no_comspec{"COMSPEC", std::nullopt};
@@ -174,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrapTest, ::testing::ValuesIn(kWrapCases),
 
 TEST_F(CommandRunnerTest, KeysReachTheCommandEncodedForItsTerminal) {
     program("reader", R"(IFS= read -r line; printf '%s' "$line" > got.txt)");
-    for (std::string key :
-         {std::string("a"), std::string("\x82"), extended(59), extended(72), std::string("\r")})
+    for (std::string key : {std::string("a"), std::string("\x82"), kF1, kUp, std::string("\r")})
         keys.type(key);
 
     run("reader");
@@ -278,4 +278,4 @@ TEST(DefaultInterpreter, LiesBesideTheRunningProgram) {
 }
 
 } // namespace
-} // namespace vt::commands_test
+} // namespace vt::testing

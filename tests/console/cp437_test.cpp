@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
@@ -79,4 +79,4 @@ TEST(Cp437, Utf8DecodingRejectsWhatIsNoCharacter) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

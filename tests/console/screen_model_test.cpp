@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using testing::row_text;
 
 ScreenModel text_mode() {
     ScreenModel m;
@@ -45,7 +43,7 @@ TEST(ScreenModel, LongTextAtColumn75StartsOnNextRow) {
     m.locate(Row{3}, Col{75});
     m.print_inline("0123456789");
     EXPECT_EQ(m.at(3, 75).ch, ' ');
-    EXPECT_EQ(testing::cells_text(m, 4, 1, 10), "0123456789");
+    EXPECT_EQ(cells_text(m, 4, 1, 10), "0123456789");
     EXPECT_EQ(m.row(), 4);
     EXPECT_EQ(m.col(), 11);
 }
@@ -65,9 +63,9 @@ TEST(ScreenModel, WrapsAtEndOfRowAndScrollsOnlyTheWindow) {
     m.text_window(2, 25);
     m.locate(Row{25}, Col{1});
     m.print_inline(std::string(85, 'w'));
-    EXPECT_EQ(testing::cells_text(m, 1, 1, 5), "title");
+    EXPECT_EQ(cells_text(m, 1, 1, 5), "title");
     EXPECT_EQ(row_text(m, 24), std::string(80, 'w'));
-    EXPECT_EQ(testing::cells_text(m, 25, 1, 6), "wwwww ");
+    EXPECT_EQ(cells_text(m, 25, 1, 6), "wwwww ");
 }
 
 TEST(ScreenModel, AttributeRule) {
@@ -115,8 +113,8 @@ TEST(ScreenModel, PrintNumberHasSignPositionAndTrailingBlank) {
     m.print_inline("Unknown error: ");
     m.print_number(53);
     m.print_number(-7);
-    EXPECT_EQ(testing::cells_text(m, 1, 1, 19), "Unknown error:  53 ");
-    EXPECT_EQ(testing::cells_text(m, 2, 1, 4), "-7  ");
+    EXPECT_EQ(cells_text(m, 1, 1, 19), "Unknown error:  53 ");
+    EXPECT_EQ(cells_text(m, 2, 1, 4), "-7  ");
     EXPECT_EQ(m.row(), 3);
 }
 
@@ -143,4 +141,4 @@ TEST(ScreenModel, UnchangedWritesLeaveGenerationAlone) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -2,32 +2,23 @@
 // and the reload of velotar.dat that both of its ends lead to.
 #include "app/application.h"
 #include "console/testing/headless.h"
-#include "tests/support/editor_support.h"
+#include "console/testing/temp_dir.h"
+#include "tests/support/keys.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using testing::cells_text;
-using testing::extended;
-using testing::kEscape;
-
-const std::string kF1 = extended(59);
-const std::string kF2 = extended(60);
-const std::string kUp = extended(72);
-const std::string kDown = extended(80);
-const std::string kRight = extended(77);
-const std::string kF10 = extended(68);
 
 constexpr Micros kKeyGap = 1'000'000;
 
 class EditorProgramTest : public ::testing::Test {
   protected:
-    void SetUp() override { testing::write_file("velotar.cfg", testing::quick_config_text()); }
+    void SetUp() override { write_file("velotar.cfg", config_with(kNoWaiting)); }
 
     // Types the keys a second apart, so that none of them falls into the
     // light animation that F1, F2 and the editor's ends play, and runs the
@@ -35,23 +26,22 @@ class EditorProgramTest : public ::testing::Test {
     void run(const std::vector<std::string>& keys) {
         for (const std::string& key : keys) h.keys.then(key, kKeyGap);
         App app(h.platform());
-        EXPECT_THROW(app.run(), testing::ScriptExhausted);
+        EXPECT_THROW(app.run(), ScriptExhausted);
         screen = app.console().model();
     }
 
     std::string text(int row, int from, int to) const { return cells_text(screen, row, from, to); }
 
-    testing::ScratchDir dir;
-    testing::Headless h;
+    TempDir dir;
+    Headless h;
     ScreenModel screen;
 };
 
 TEST_F(EditorProgramTest, F10SavesTheEditedValuesAndTheMenuShowsThemAfterTheReload) {
     // No velotar.dat: the program starts from the default file.
     run({kF1, kRight, kDown, kDown, kRight, kF10});
-    EXPECT_EQ(testing::read_file("velotar.dat"),
-              testing::parameter_file_bytes(
-                  {"2", "1200", "800", "10", "YES", "2", "3", "1200  ", "NO\xff"}));
+    EXPECT_EQ(read_file("velotar.dat"), parameter_file_bytes({"2", "1200", "800", "10", "YES", "2",
+                                                              "3", "1200  ", "NO\xff"}));
     EXPECT_EQ(text(6, 27, 27), "2");
     EXPECT_EQ(text(8, 27, 27), "3");
     EXPECT_EQ(text(10, 27, 32), "1200  ");
@@ -63,11 +53,11 @@ TEST_F(EditorProgramTest, F10SavesTheEditedValuesAndTheMenuShowsThemAfterTheRelo
 }
 
 TEST_F(EditorProgramTest, EscapeLeavesTheFileAndTheMenuShowsTheStoredValuesAgain) {
-    const std::string stored = testing::parameter_file_bytes(
-        {"4", "9600", "1400", "40", "NO\xff", "3", "5", "9600  ", "YES"});
-    testing::write_file("velotar.dat", stored);
+    const std::string stored =
+        parameter_file_bytes({"4", "9600", "1400", "40", "NO\xff", "3", "5", "9600  ", "YES"});
+    write_file("velotar.dat", stored);
     run({kF2, kRight, kDown, kRight, kUp, kUp, kRight, kEscape});
-    EXPECT_EQ(testing::read_file("velotar.dat"), stored);
+    EXPECT_EQ(read_file("velotar.dat"), stored);
     EXPECT_EQ(text(6, 66, 66), "4");
     EXPECT_EQ(text(8, 66, 69), "9600");
     EXPECT_EQ(text(10, 66, 69), "1400");
@@ -91,4 +81,4 @@ TEST_F(EditorProgramTest, TheCarriedNumbersSurviveTheReload) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

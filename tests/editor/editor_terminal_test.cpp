@@ -1,7 +1,9 @@
 // The real program on a pseudo-terminal: the operator opens the PCTNC panel,
 // steps its COM port, saves, and sees the new values in the menu and the file.
 #include "console/testing/pty_harness.h"
-#include "tests/support/editor_support.h"
+#include "console/testing/temp_dir.h"
+#include "tests/support/keys.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,31 +11,28 @@
 #include <filesystem>
 #include <string>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
 // xterm's sequences
-const std::string kF1 = "\x1bOP";
-const std::string kRight = "\x1b[C";
-const std::string kF10 = "\x1b[21~";
 constexpr auto kPatience = 10s;
 
 TEST(EditorOnATerminal, EditsSavesAndShowsAParameter) {
     ASSERT_TRUE(std::filesystem::exists(kProgram)) << "build the velotar target first";
-    testing::ScratchDir dir;
-    testing::write_file("velotar.cfg", testing::quick_config_text());
-    const std::string stored = testing::parameter_file_bytes(
-        {"2", "1200", "800", "10", "YES", "1", "4", "38400", "NO\xff"});
-    testing::write_file("velotar.dat", stored);
+    TempDir dir;
+    write_file("velotar.cfg", config_with(kNoWaiting));
+    const std::string stored =
+        parameter_file_bytes({"2", "1200", "800", "10", "YES", "1", "4", "38400", "NO\xff"});
+    write_file("velotar.dat", stored);
 
-    testing::PtyOptions options;
+    PtyOptions options;
     options.path = kProgram;
     options.working_dir = dir.path();
     options.env = {{"TERM", "xterm-256color"}};
-    testing::PtyHarness term(options);
+    PtyHarness term(options);
     const auto row_has = [&](int row, const std::string& text) {
         return term.row_cp437(row).find(text) != std::string::npos;
     };
@@ -42,7 +41,7 @@ TEST(EditorOnATerminal, EditsSavesAndShowsAParameter) {
         term.wait_until([&] { return row_has(23, "F1Set PCTNC") && row_has(14, "NO"); }, kPatience))
         << term.row_text(23);
 
-    term.send(kF1);
+    term.send(xterm::kF1);
     ASSERT_TRUE(term.wait_until(
         [&] { return row_has(23, "UP/DOWN Move..") && term.cells_cp437(6, 24, 24) == "<"; },
         kPatience))
@@ -53,16 +52,16 @@ TEST(EditorOnATerminal, EditsSavesAndShowsAParameter) {
     EXPECT_EQ(term.cells_cp437(6, 38, 38), ">");
     EXPECT_EQ(term.cell_fg_pc(6, 38), 10);
 
-    term.send(kRight);
+    term.send(xterm::kRight);
     ASSERT_TRUE(term.wait_until(
         [&] { return term.cells_cp437(6, 27, 27) == "2" && term.cells_cp437(8, 27, 27) == "3"; },
         kPatience))
         << term.row_text(6) << "\n"
         << term.row_text(8);
     EXPECT_EQ(term.cell_fg_pc(6, 24), 10);
-    EXPECT_EQ(testing::read_file("velotar.dat"), stored); // nothing saved yet
+    EXPECT_EQ(read_file("velotar.dat"), stored); // nothing saved yet
 
-    term.send(kF10);
+    term.send(xterm::kF10);
     // the menu again, drawn from the file just written, without markers
     ASSERT_TRUE(term.wait_until(
         [&] {
@@ -72,11 +71,10 @@ TEST(EditorOnATerminal, EditsSavesAndShowsAParameter) {
         kPatience))
         << term.row_text(23) << "\n"
         << term.row_text(6);
-    EXPECT_EQ(testing::read_file("velotar.dat"),
-              testing::parameter_file_bytes(
-                  {"2", "1200", "800", "10", "YES", "2", "3", "38400", "NO\xff"}));
+    EXPECT_EQ(read_file("velotar.dat"),
+              parameter_file_bytes({"2", "1200", "800", "10", "YES", "2", "3", "38400", "NO\xff"}));
 
-    term.send(kF10); // and quit
+    term.send(xterm::kF10); // and quit
     const auto status = term.wait_exit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
@@ -84,4 +82,4 @@ TEST(EditorOnATerminal, EditsSavesAndShowsAParameter) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

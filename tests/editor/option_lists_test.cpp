@@ -1,7 +1,9 @@
 #include "editor/option_lists.h"
 
 #include "console/testing/headless.h"
-#include "tests/support/editor_support.h"
+#include "console/testing/temp_dir.h"
+#include "tests/support/keys.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using testing::cells_text;
 
 int& index_of(EditorState& state, Parameter p) {
     return state.option_index[static_cast<std::size_t>(p)];
@@ -62,7 +62,7 @@ TEST(OptionLists, ListsHoldTheDisplayTextsInOrder) {
 TEST(SyncOptionIndices, FindsExactTextsAndKeepsTheNumberOfOthers) {
     EditorState state;
     state.option_index.fill(7);
-    DriverSettings s = testing::stored_defaults();
+    DriverSettings s = default_settings();
     s.tfpcx_ini = "yes";    // case matters
     s.terminal_mode = "NO"; // without byte 255
     sync_option_indices(state, s);
@@ -102,7 +102,7 @@ TEST(SyncOptionIndices, ColoursTheMarkerOfTheEndTheCursorValueStandsAt) {
         EditorState state;
         state.driver = c.driver;
         state.cursor_row = c.row;
-        DriverSettings s = testing::stored_defaults();
+        DriverSettings s = default_settings();
         s.pctnc_com = "2";
         s.tfpcx_com = "2";
         s.*c.field = c.text;
@@ -116,7 +116,7 @@ TEST(SyncOptionIndices, NeverTurnsAMarkerBackToGreen) {
     EditorState state;
     state.left_marker_color = 12;
     state.right_marker_color = 12;
-    DriverSettings s = testing::stored_defaults();
+    DriverSettings s = default_settings();
     s.pctnc_com = "2";
     sync_option_indices(state, s);
     EXPECT_EQ(state.left_marker_color, 12);
@@ -135,10 +135,10 @@ class StepOptionTest : public ::testing::Test {
         step_option(console, state, settings, delta);
     }
 
-    testing::Headless h;
+    Headless h;
     Console console{h.platform()};
     EditorState state;
-    DriverSettings settings = testing::stored_defaults();
+    DriverSettings settings = default_settings();
 };
 
 TEST_F(StepOptionTest, PctncComPortWritesItsIrq) {
@@ -268,7 +268,7 @@ TEST_F(StepOptionTest, TextInNoListTakesTheEntryItsCarriedNumberSelects) {
     for (const Case& c : cases) {
         EditorState fresh;
         state = fresh;
-        settings = testing::stored_defaults();
+        settings = default_settings();
         for (int i = 0; i < c.earlier_right_presses_on_com_row; ++i) step(Driver::pctnc, 6, +1);
         step(Driver::pctnc, 10, c.delta);
         EXPECT_EQ(settings.pctnc_baud, c.baud) << c.earlier_right_presses_on_com_row;
@@ -276,4 +276,4 @@ TEST_F(StepOptionTest, TextInNoListTakesTheEntryItsCarriedNumberSelects) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

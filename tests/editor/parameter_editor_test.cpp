@@ -1,35 +1,27 @@
 #include "editor/parameter_editor.h"
 
 #include "console/testing/headless.h"
+#include "console/testing/temp_dir.h"
 #include "screens/main_screen.h"
 #include "screens/status_panels.h"
 #include "settings/parameter_file.h"
-#include "tests/support/editor_support.h"
+#include "tests/support/keys.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using testing::cells_text;
-using testing::extended;
-using testing::kEscape;
-
-const std::string kUp = extended(72);
-const std::string kDown = extended(80);
-const std::string kRight = extended(77);
-const std::string kLeft = extended(75);
-const std::string kF10 = extended(68);
 
 constexpr std::uint8_t attr(int fg, int bg) {
     return make_attribute(fg, bg);
 }
 
 const std::string kStored =
-    testing::parameter_file_bytes({"2", "1200", "800", "10", "YES", "1", "4", "38400", "NO\xff"});
+    parameter_file_bytes({"2", "1200", "800", "10", "YES", "1", "4", "38400", "NO\xff"});
 
 // The main screen as the main loop leaves it, with the editor run over it the
 // way the main loop calls it.
@@ -37,7 +29,7 @@ class EditorTest : public ::testing::Test {
   protected:
     // velotar.dat as the start-up read it, and the main screen drawn from it.
     void SetUp() override {
-        testing::write_file("velotar.dat", kStored);
+        write_file("velotar.dat", kStored);
         console.console_screen_mode(0);
         console.console_color(7, 0);
         console.console_clear();
@@ -56,7 +48,7 @@ class EditorTest : public ::testing::Test {
         try {
             run_parameter_editor(console, config, settings, state, flags, driver);
             return true;
-        } catch (const testing::ScriptExhausted&) {
+        } catch (const ScriptExhausted&) {
             return false;
         }
     }
@@ -80,11 +72,11 @@ class EditorTest : public ::testing::Test {
         }
     }
 
-    testing::ScratchDir dir;
-    testing::Headless h;
+    TempDir dir;
+    Headless h;
     Console console{h.platform()};
-    MenuConfig config = testing::screen_config();
-    DriverSettings settings = testing::stored_defaults();
+    MenuConfig config = shipped_colours_config();
+    DriverSettings settings = default_settings();
     EditorState state;
     SharedFlags flags;
 };
@@ -206,7 +198,7 @@ TEST_F(EditorTest, RightAndLeftClampAtBothEndsWithRedMarkers) {
         keys.push_back(s.key);
         SetUp();
         state = EditorState{};
-        settings = testing::stored_defaults();
+        settings = default_settings();
         ASSERT_FALSE(edit(Driver::tfpcx, keys));
         EXPECT_EQ(settings.tfpcx_baud, s.value) << keys.size();
         EXPECT_EQ(text(8, 66, 69), s.value) << keys.size();
@@ -258,16 +250,16 @@ TEST_F(EditorTest, UpperCasingMakesExtendedKeysActAsEditorKeys) {
         std::string pctnc_com;
     };
     const Case cases[] = {
-        {"Alt+F1 as Up", {extended(104)}, 14, "1"},
-        {"Alt+F9 as Down", {extended(112)}, 8, "1"},
-        {"Alt+F6 as Right", {extended(109)}, 6, "2"},
-        {"Alt+F4 as Left", {kRight, kRight, extended(107)}, 6, "2"},
-        {"letters, Enter and other keys do nothing", {"h", "P", "\r", extended(59), " "}, 6, "1"},
+        {"Alt+F1 as Up", {kAltF1}, 14, "1"},
+        {"Alt+F9 as Down", {kAltF9}, 8, "1"},
+        {"Alt+F6 as Right", {kAltF6}, 6, "2"},
+        {"Alt+F4 as Left", {kRight, kRight, kAltF4}, 6, "2"},
+        {"letters, Enter and other keys do nothing", {"h", "P", "\r", kF1, " "}, 6, "1"},
     };
     for (const Case& c : cases) {
         SetUp();
         state = EditorState{};
-        settings = testing::stored_defaults();
+        settings = default_settings();
         ASSERT_FALSE(edit(Driver::pctnc, c.keys)) << c.name;
         EXPECT_EQ(state.cursor_row, c.row) << c.name;
         EXPECT_EQ(settings.pctnc_com, c.pctnc_com) << c.name;
@@ -276,10 +268,9 @@ TEST_F(EditorTest, UpperCasingMakesExtendedKeysActAsEditorKeys) {
 }
 
 TEST_F(EditorTest, CtrlF7SavesLikeF10) {
-    EXPECT_TRUE(edit(Driver::pctnc, {kRight, extended(100)}));
-    EXPECT_EQ(testing::read_file("velotar.dat"),
-              testing::parameter_file_bytes(
-                  {"2", "1200", "800", "10", "YES", "2", "3", "38400", "NO\xff"}));
+    EXPECT_TRUE(edit(Driver::pctnc, {kRight, kCtrlF7}));
+    EXPECT_EQ(read_file("velotar.dat"),
+              parameter_file_bytes({"2", "1200", "800", "10", "YES", "2", "3", "38400", "NO\xff"}));
 }
 
 TEST_F(EditorTest, F10ShowsTheMessageThenPlaysTheLightsThenWritesTheFile) {
@@ -288,7 +279,7 @@ TEST_F(EditorTest, F10ShowsTheMessageThenPlaysTheLightsThenWritesTheFile) {
     struct ProbeLeds : Leds {
         void set(std::uint8_t v) override {
             values.push_back(v);
-            file_during.push_back(testing::read_file("velotar.dat"));
+            file_during.push_back(read_file("velotar.dat"));
             message_during.push_back(cells_text(console->model(), 19, 31, 47));
         }
         Console* console = nullptr;
@@ -307,20 +298,19 @@ TEST_F(EditorTest, F10ShowsTheMessageThenPlaysTheLightsThenWritesTheFile) {
     for (const std::string& file : leds.file_during) EXPECT_EQ(file, kStored);
     for (const std::string& message : leds.message_during) EXPECT_EQ(message, "Saving parameters");
     EXPECT_EQ(probed.model().at(19, 31).attr, attr(15, 0));
-    EXPECT_EQ(testing::read_file("velotar.dat"),
-              testing::parameter_file_bytes(
-                  {"2", "1200", "800", "10", "NO\xff", "1", "4", "38400", "NO\xff"}));
+    EXPECT_EQ(read_file("velotar.dat"), parameter_file_bytes({"2", "1200", "800", "10", "NO\xff",
+                                                              "1", "4", "38400", "NO\xff"}));
 }
 
 TEST_F(EditorTest, F10WithoutChangesWritesTheSameValues) {
-    testing::write_file("velotar.dat", "");
+    write_file("velotar.dat", "");
     EXPECT_TRUE(edit(Driver::pctnc, {kF10}));
-    EXPECT_EQ(testing::read_file("velotar.dat"), kStored);
+    EXPECT_EQ(read_file("velotar.dat"), kStored);
 }
 
 TEST_F(EditorTest, EscapePlaysTheLightsAndWritesNothing) {
     EXPECT_TRUE(edit(Driver::pctnc, {kRight, kDown, kRight, kEscape}));
-    EXPECT_EQ(testing::read_file("velotar.dat"), kStored);
+    EXPECT_EQ(read_file("velotar.dat"), kStored);
     EXPECT_EQ(h.leds.values.size(), 15u);
     EXPECT_EQ(h.leds.values.back(), 0);
     EXPECT_EQ(text(19, 31, 47), std::string(17, ' '));
@@ -349,15 +339,15 @@ TEST_F(EditorTest, StoredTextInNoListTakesTheEntryOfItsCarriedNumber) {
     // (the number lives across uses of the editor).
     SetUp();
     state = EditorState{};
-    settings = testing::stored_defaults();
+    settings = default_settings();
     std::vector<std::string> keys(12, kRight);
     keys.push_back(kEscape);
     ASSERT_TRUE(edit(Driver::pctnc, keys));
-    settings = testing::stored_defaults();
+    settings = default_settings();
     SetUp();
     ASSERT_FALSE(edit(Driver::pctnc, {kDown, kDown, kRight}));
     EXPECT_EQ(text(10, 27, 32), "9600  ");
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -2,7 +2,9 @@
 
 #include "effects/led_animation.h"
 #include "effects/screen_wipe.h"
-#include "tests/support/app_support.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ TEST(LedAnimation, UntilEscapeRunsPastFiveRoundsAndEndsDark) {
     b.config.led_delay = 1; // 100 iterations, 500 us per step
     b.flags.led_until_escape = true;
     b.platform.keys.add("x", 1'000);
-    b.platform.keys.add(extended(60), 2'000);
+    b.platform.keys.add(kF2, 2'000);
     b.platform.keys.add(kEscape, 20'000); // the 41st step
     play_led_animation(b.console, b.config, b.flags);
     const auto& v = b.platform.leds.values;

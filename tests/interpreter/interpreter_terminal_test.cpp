@@ -3,17 +3,19 @@
 // to the batch file when it is left.
 
 #include "console/testing/pty_harness.h"
-#include "tests/support/commands_support.h"
+#include "console/testing/temp_dir.h"
+#include "tests/support/interpreter_run.h"
+#include "tests/support/keys.h"
+#include "tests/support/pipe_keys.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/stand_in_programs.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace vt::commands_test {
+namespace vt::testing {
 namespace {
-
-using testing::PtyHarness;
-using testing::PtyOptions;
 
 PtyOptions interpreter_on_terminal(const std::string& line, const TempDir& dir) {
     PtyOptions options;
@@ -60,7 +62,7 @@ TEST(InterpreterOnTerminal, EchoShowsCodePage437Characters) {
     PtyHarness pty(interpreter_on_terminal("b.bat", dir));
     ASSERT_TRUE(pty.wait_exit());
     EXPECT_EQ(pty.cells_cp437(1, 1, 8), "\xc4\xc4\xb3\xe1 end");
-    EXPECT_EQ(pty.cursor(), (testing::CursorPos{2, 1}));
+    EXPECT_EQ(pty.cursor(), (CursorPos{2, 1}));
 }
 
 TEST(InterpreterOnTerminal, CommandGivesAShellThatReturnsToTheBatchFile) {
@@ -82,4 +84,4 @@ TEST(InterpreterOnTerminal, CommandGivesAShellThatReturnsToTheBatchFile) {
 }
 
 } // namespace
-} // namespace vt::commands_test
+} // namespace vt::testing

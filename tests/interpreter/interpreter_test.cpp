@@ -2,7 +2,12 @@
 // they print and how the programs they name are called.
 
 #include "console/interpreter/interpreter.h"
-#include "tests/support/commands_support.h"
+#include "console/testing/temp_dir.h"
+#include "tests/support/interpreter_run.h"
+#include "tests/support/keys.h"
+#include "tests/support/pipe_keys.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/stand_in_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace vt::commands_test {
+namespace vt::testing {
 namespace {
 
 struct Case {
@@ -221,4 +226,4 @@ TEST(Interpreter, BatchFilesThatStartThemselvesEndWithAMessage) {
 }
 
 } // namespace
-} // namespace vt::commands_test
+} // namespace vt::testing

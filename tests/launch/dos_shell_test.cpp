@@ -1,6 +1,9 @@
 // F3: extern.bat with the external program, and the rebuilt screen after it.
 
-#include "tests/support/launch_support.h"
+#include "tests/support/crlf.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include "settings/parameter_file.h"
 
@@ -8,9 +11,6 @@
 
 namespace vt::testing {
 namespace {
-
-const std::string kF3 = extended(61);
-const std::string kF5 = extended(63);
 
 struct ShellCase {
     const char* name;
@@ -22,7 +22,7 @@ class ShellScript : public ::testing::TestWithParam<ShellCase> {};
 
 TEST_P(ShellScript, FourLinesRunByCall) {
     const ShellCase& c = GetParam();
-    Scenario run(config_with({{47, c.config_line}}));
+    ProgramRun run(config_with(kNoWaiting, {{47, c.config_line}}));
     run.key(kF3);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
@@ -40,13 +40,13 @@ INSTANTIATE_TEST_SUITE_P(Programs, ShellScript,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DosShell, ScriptRunsOnAWipedScreen) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     write_file("extern.bat", std::string(5000, 'x'));
     run.key(kF3);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
     const CommandSeen& seen = run.commands[0];
-    EXPECT_EQ(lines_of(seen.script).size(), 4u);
+    EXPECT_EQ(split_crlf(seen.script).size(), 4u);
     EXPECT_EQ(seen.screen[0][2].attr, make_attribute(15, 1));
     for (int r = 2; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) EXPECT_EQ(seen.screen[r - 1][c - 1].ch, ' ') << r << "," << c;
@@ -55,14 +55,14 @@ TEST(DosShell, ScriptRunsOnAWipedScreen) {
 }
 
 TEST(DosShell, ChangesMadeInTheShellShowOnlyAfterTheNextDriverStart) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.during_command = [&](const std::string& line) {
         if (line != "call extern.bat") return;
-        DriverSettings changed = example_settings();
+        DriverSettings changed = default_settings();
         changed.pctnc_com = "3";
         changed.pctnc_irq = "5";
         write_file("velotar.dat", parameter_file_text(changed));
-        write_file("velotar.cfg", config_with({{19, "14"}}));
+        write_file("velotar.cfg", config_with(kNoWaiting, {{19, "14"}}));
     };
     run.key(kF3);
     // Late enough that the LED animation before the shell cannot swallow it.
@@ -85,7 +85,7 @@ TEST(DosShell, ChangesMadeInTheShellShowOnlyAfterTheNextDriverStart) {
 }
 
 TEST(DosShell, RebuildsTheWholeMainScreen) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.key(kF3);
     run.go();
     ASSERT_TRUE(run.exhausted);

@@ -1,7 +1,10 @@
 // F5 and the autostart timer: runpctnc.bat, the dimmed screen while it runs,
 // and the fresh start afterwards.
 
-#include "tests/support/launch_support.h"
+#include "tests/support/crlf.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include "console/run_error.h"
 #include "settings/parameter_file.h"
@@ -11,11 +14,10 @@
 namespace vt::testing {
 namespace {
 
-const std::string kF5 = extended(63);
 const std::string kRule(78, '\xC4');
 
 TEST(DriverStart, WritesTheWorkedExampleByteForByte) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.key(kF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
@@ -32,18 +34,18 @@ TEST(DriverStart, WritesTheWorkedExampleByteForByte) {
 }
 
 TEST(DriverStart, TerminalModeWritesTenLinesWithTheBanner) {
-    DriverSettings s = example_settings();
+    DriverSettings s = default_settings();
     s.terminal_mode = "YES";
-    Scenario run(config_with(), s);
+    ProgramRun run(config_with(kNoWaiting), s);
     run.key(kF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
     const std::string banner = "Echo    VELO-TAR v2.2  (Final)            TERMINAL MODE           "
                                "VELO-TAR devs.";
     EXPECT_EQ(run.commands[0].script,
-              crlf({"@Echo off", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul",
-                    "Echo " + kRule, banner, "Echo " + kRule, "Echo.",
-                    "PcTnc COM:1 IRQ:4 BAUD:38400 Term", "Tfpcx -u >Nul", "Echo.", ""}));
+              join_crlf({"@Echo off", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul",
+                         "Echo " + kRule, banner, "Echo " + kRule, "Echo.",
+                         "PcTnc COM:1 IRQ:4 BAUD:38400 Term", "Tfpcx -u >Nul", "Echo.", ""}));
     ASSERT_EQ(banner.size(), 80u);
     EXPECT_EQ(banner.substr(8, 22), "VELO-TAR v2.2  (Final)");
     EXPECT_EQ(banner.substr(42, 13), "TERMINAL MODE");
@@ -62,18 +64,18 @@ class DriverLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(DriverLines, ParametersGoInAsHeld) {
     const LineCase& c = GetParam();
-    Scenario run(config_with({{37, c.sr_flag}}), c.settings);
+    ProgramRun run(config_with(kNoWaiting, {{37, c.sr_flag}}), c.settings);
     run.key(kF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
-    const auto lines = lines_of(run.commands[0].script);
+    const auto lines = split_crlf(run.commands[0].script);
     ASSERT_EQ(lines.size(), 6u) << "only YES is yes";
     EXPECT_EQ(lines[1], c.tfpcx_line);
     EXPECT_EQ(lines[2], c.pctnc_line);
 }
 
 DriverSettings with(void (*change)(DriverSettings&)) {
-    DriverSettings s = example_settings();
+    DriverSettings s = default_settings();
     change(s);
     return s;
 }
@@ -114,19 +116,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DriverStart, ReplacesALongerLeftoverScript) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     std::string leftover;
     for (int i = 0; i < 200; ++i) leftover += "Echo left over from an interrupted start\r\n";
     write_file("runpctnc.bat", leftover);
     run.key(kF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
-    EXPECT_EQ(lines_of(run.commands[0].script).size(), 6u);
+    EXPECT_EQ(split_crlf(run.commands[0].script).size(), 6u);
     EXPECT_EQ(run.commands[0].script.find("left over"), std::string::npos);
 }
 
 TEST(DriverStart, ScreenWhileTheScriptRunsIsDimmedWithTheNotice) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.key(kF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
@@ -173,9 +175,9 @@ TEST(DriverStart, ScreenWhileTheScriptRunsIsDimmedWithTheNotice) {
 }
 
 TEST(DriverStart, TerminalModeWipesAndDrawsTheRuleOnRowNine) {
-    DriverSettings s = example_settings();
+    DriverSettings s = default_settings();
     s.terminal_mode = "YES";
-    Scenario run(config_with(), s);
+    ProgramRun run(config_with(kNoWaiting), s);
     run.key(kF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
@@ -199,12 +201,12 @@ TEST(DriverStart, TerminalModeWipesAndDrawsTheRuleOnRowNine) {
 }
 
 TEST(DriverStart, RestartsWithConfiguredColoursAndReReadParameters) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.during_command = [](const std::string&) {
-        DriverSettings changed = example_settings();
+        DriverSettings changed = default_settings();
         changed.pctnc_baud = "19200 ";
         write_file("velotar.dat", parameter_file_text(changed));
-        write_file("velotar.cfg", config_with({{29, "14"}}));
+        write_file("velotar.cfg", config_with(kNoWaiting, {{29, "14"}}));
     };
     run.key(kF5);
     run.go();
@@ -221,15 +223,15 @@ TEST(DriverStart, RestartsWithConfiguredColoursAndReReadParameters) {
 }
 
 TEST(DriverStart, AutostartTimerStartsTheDriversWithoutAKey) {
-    Scenario run(config_with({{39, "2"}}));
+    ProgramRun run(config_with(kNoWaiting, {{39, "2"}}));
     run.during_command = [](const std::string&) {
         // Switch the autostart off for the restart, so the scenario ends.
-        write_file("velotar.cfg", config_with());
+        write_file("velotar.cfg", config_with(kNoWaiting));
     };
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
     EXPECT_EQ(run.commands[0].line, "runpctnc.bat");
-    EXPECT_EQ(lines_of(run.commands[0].script).size(), 6u);
+    EXPECT_EQ(split_crlf(run.commands[0].script).size(), 6u);
     EXPECT_EQ(run.commands[0].screen[18][29].ch, 'P');
     EXPECT_EQ(run.platform.leds.values, std::vector<int>{}) << "no LED animation before it";
     EXPECT_GE(run.platform.clock.now(), 2'000'000);
@@ -237,7 +239,7 @@ TEST(DriverStart, AutostartTimerStartsTheDriversWithoutAKey) {
 }
 
 TEST(DriverStart, ScriptGoneAfterTheRunIsNoFailure) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.during_command = [](const std::string& line) { std::remove(line.c_str()); };
     run.key(kF5);
     run.go();
@@ -247,7 +249,7 @@ TEST(DriverStart, ScriptGoneAfterTheRunIsNoFailure) {
 }
 
 TEST(DriverStart, InterpreterThatCannotStartEndsOnTheErrorScreenAndLeavesTheScript) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.during_command = [](const std::string&) { throw RunError(error_code::out_of_memory); };
     run.key(kF5);
     run.go();

@@ -2,7 +2,10 @@
 // batch files to the command interpreter named by COMSPEC, or, without one, to
 // the interpreter installed beside the program, which runs the drivers.
 
-#include "tests/support/launch_support.h"
+#include "tests/support/crlf.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include "console/testing/pty_harness.h"
 #include "settings/parameter_file.h"
@@ -18,11 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
-const std::string kF3 = "\x1bOR";
-const std::string kF5 = "\x1b[15~";
-const std::string kShiftF5 = "\x1b[15;2~";
-const std::string kF8 = "\x1b[19~";
-const std::string kF10 = "\x1b[21~";
 constexpr auto kPatience = 10s;
 
 void write_script(const std::string& path, const std::string& body) {
@@ -56,9 +54,9 @@ struct Station {
     TempDir dir;
     std::unique_ptr<PtyHarness> program;
 
-    explicit Station(const DriverSettings& settings = example_settings()) {
+    explicit Station(const DriverSettings& settings = default_settings()) {
         // Short pauses keep the effects quick; no autostart.
-        write_file("velotar.cfg", config_with({{41, "1"}, {43, "20"}}));
+        write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}}));
         write_file("velotar.dat", parameter_file_text(settings));
         std::filesystem::create_directory("bin");
     }
@@ -93,7 +91,7 @@ struct Station {
         return program->wait_until([&] { return exists(name); }, kPatience);
     }
     void quit() {
-        program->send(kF10);
+        program->send(xterm::kF10);
         const auto status = program->wait_exit(kPatience);
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited);
@@ -109,7 +107,7 @@ TEST(EndToEnd, ComspecIsAskedToRunEachBatchFile) {
 
     // F5: the notice stays on the dimmed screen while the script runs.
     write_file("hold", "");
-    p.send(kF5);
+    p.send(xterm::kF5);
     ASSERT_TRUE(station.wait_for_file("seen-1-runpctnc.bat"));
     EXPECT_TRUE(
         p.wait_until([&] { return p.cells_cp437(19, 30, 48) == "PCTNC is nu actief!"; }, kPatience))
@@ -122,23 +120,25 @@ TEST(EndToEnd, ComspecIsAskedToRunEachBatchFile) {
     std::filesystem::remove("hold");
     EXPECT_EQ(p.cell_fg_pc(6, 5), 3) << "configured colours back";
 
-    p.send(kF3);
+    p.send(xterm::kF3);
     ASSERT_TRUE(station.wait_for_file("seen-2-extern.bat"));
     ASSERT_TRUE(station.wait_for_menu());
 
-    p.send(kShiftF5);
+    p.send(xterm::kShiftF5);
     ASSERT_TRUE(station.wait_for_file("seen-3-runpctnc.bat"));
     ASSERT_TRUE(station.wait_for_menu());
     station.quit();
 
     EXPECT_EQ(read_file("commands.log"), "/C runpctnc.bat\n/C call extern.bat\n/C runpctnc.bat\n");
     EXPECT_EQ(read_file("seen-1-runpctnc.bat"),
-              crlf({"@Echo off", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul",
-                    "PcTnc COM:1 IRQ:4 BAUD:38400 >Nul", "Tfpcx -u >Nul", "Echo.", ""}));
-    EXPECT_EQ(read_file("seen-2-extern.bat"), crlf({"@Echo off", "cls", "Command.com", "cls"}));
-    EXPECT_EQ(read_file("seen-3-runpctnc.bat"),
-              crlf({"@Echo off", "Echo.", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini ",
-                    "PcTnc COM:1 IRQ:4 BAUD:38400 ", "Tfpcx -u", "Echo.", "Echo.", "Pause", ""}));
+              join_crlf({"@Echo off", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul",
+                         "PcTnc COM:1 IRQ:4 BAUD:38400 >Nul", "Tfpcx -u >Nul", "Echo.", ""}));
+    EXPECT_EQ(read_file("seen-2-extern.bat"),
+              join_crlf({"@Echo off", "cls", "Command.com", "cls"}));
+    EXPECT_EQ(
+        read_file("seen-3-runpctnc.bat"),
+        join_crlf({"@Echo off", "Echo.", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini ",
+                   "PcTnc COM:1 IRQ:4 BAUD:38400 ", "Tfpcx -u", "Echo.", "Echo.", "Pause", ""}));
     EXPECT_FALSE(exists("runpctnc.bat"));
     EXPECT_FALSE(exists("extern.bat"));
 }
@@ -150,7 +150,7 @@ TEST(EndToEnd, WithoutComspecTheDriversRunInTurn) {
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
     PtyHarness& p = *station.program;
 
-    p.send(kF5);
+    p.send(xterm::kF5);
     ASSERT_TRUE(p.wait_until(
         [&] { return read_file("drivers.log").find("tfpcx -u") != std::string::npos; }, kPatience));
     ASSERT_TRUE(station.wait_for_menu());
@@ -166,7 +166,8 @@ TEST(EndToEnd, WithoutComspecTheDriversRunInTurn) {
 
 TEST(EndToEnd, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
     Station station;
-    write_file("velotar.cfg", config_with({{41, "1"}, {43, "20"}, {47, "extprog --flag  x"}}));
+    write_file("velotar.cfg",
+               config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "extprog --flag  x"}}));
     write_script("bin/tfpcx", driver("tfpcx", "echo 'TFPCX loaded'\n"));
     write_script("bin/pctnc", driver("pctnc", "echo 'PCTNC running'\n"));
     write_script("bin/extprog", driver("extprog"));
@@ -174,7 +175,7 @@ TEST(EndToEnd, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
     PtyHarness& p = *station.program;
 
     // Shift+F5: the drivers' output stays readable until a key at the Pause.
-    p.send(kShiftF5);
+    p.send(xterm::kShiftF5);
     ASSERT_TRUE(p.wait_until(
         [&] {
             return p.row_cp437(5).find("TFPCX loaded") != std::string::npos &&
@@ -189,14 +190,14 @@ TEST(EndToEnd, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
     ASSERT_TRUE(station.wait_for_menu());
 
     // F3: the external program with its arguments, then the menu again.
-    p.send(kF3);
+    p.send(xterm::kF3);
     ASSERT_TRUE(p.wait_until(
         [&] { return read_file("drivers.log").find("extprog") != std::string::npos; }, kPatience));
     ASSERT_TRUE(station.wait_for_menu());
     EXPECT_FALSE(exists("extern.bat"));
 
     // F8: the greetings until Escape.
-    p.send(kF8);
+    p.send(xterm::kF8);
     ASSERT_TRUE(p.wait_until([&] { return p.cells_cp437(6, 62, 72) == "Version 2.2"; }, kPatience));
     EXPECT_EQ(p.cell_fg_pc(6, 62), 14);
     EXPECT_NE(p.row_cp437(14).find("VELO-TAR"), std::string::npos);
@@ -212,11 +213,11 @@ TEST(EndToEnd, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
 
 TEST(EndToEnd, AutostartStartsTheDriversByItself) {
     Station station;
-    write_file("velotar.cfg", config_with({{39, "1"}, {41, "1"}, {43, "20"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}, {41, "1"}, {43, "20"}}));
     write_script("bin/tfpcx", driver("tfpcx"));
     // The restart after this start must not start them again.
     write_script("bin/pctnc", driver("pctnc", "cp velotar.cfg.quiet velotar.cfg\n"));
-    write_file("velotar.cfg.quiet", config_with({{41, "1"}, {43, "20"}}));
+    write_file("velotar.cfg.quiet", config_with(kNoWaiting, {{41, "1"}, {43, "20"}}));
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
     PtyHarness& p = *station.program;
     ASSERT_TRUE(p.wait_until(
@@ -229,7 +230,7 @@ TEST(EndToEnd, AutostartStartsTheDriversByItself) {
 }
 
 TEST(EndToEnd, TerminalModeShowsTheBannerAbovePctnc) {
-    DriverSettings settings = example_settings();
+    DriverSettings settings = default_settings();
     settings.terminal_mode = "YES";
     Station station(settings);
     write_script("bin/tfpcx", driver("tfpcx"));
@@ -241,7 +242,7 @@ TEST(EndToEnd, TerminalModeShowsTheBannerAbovePctnc) {
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
     PtyHarness& p = *station.program;
 
-    p.send(kF5);
+    p.send(xterm::kF5);
     ASSERT_TRUE(p.wait_until(
         [&] { return p.row_cp437(5).find("PCTNC terminal") != std::string::npos; }, kPatience))
         << p.row_text(1) << "\n"

@@ -1,16 +1,17 @@
 // Shift+F5: the verbose runpctnc.bat on a wiped, undimmed screen.
 
-#include "tests/support/launch_support.h"
+#include "tests/support/crlf.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
 namespace vt::testing {
 namespace {
 
-const std::string kShiftF5 = extended(88);
-
 TEST(VerboseStart, WritesNineLinesWithoutNul) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.key(kShiftF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
@@ -29,11 +30,11 @@ TEST(VerboseStart, WritesNineLinesWithoutNul) {
 }
 
 TEST(VerboseStart, TerminalModeClearsFirstAndEndsThePcTncLineWithTerm) {
-    DriverSettings s = example_settings();
+    DriverSettings s = default_settings();
     s.terminal_mode = "YES";
     s.tfpcx_ini = "NO\xff";
     s.tfpcx_buffers = "100 ";
-    Scenario run(config_with(), s);
+    ProgramRun run(config_with(kNoWaiting), s);
     run.key(kShiftF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
@@ -52,7 +53,7 @@ TEST(VerboseStart, TerminalModeClearsFirstAndEndsThePcTncLineWithTerm) {
 }
 
 TEST(VerboseStart, ScreenIsWipedButNotDimmed) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     run.key(kShiftF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);

@@ -1,6 +1,9 @@
 // F8: the greetings screen, shown until Escape.
 
-#include "tests/support/launch_support.h"
+#include "tests/support/crlf.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include "screens/source_size.h"
 
@@ -13,8 +16,6 @@
 namespace vt::testing {
 namespace {
 
-const std::string kF8 = extended(66);
-
 // The greetings screen as it stood when its wait read the closing Escape.
 struct Greetings {
     Frame screen{};
@@ -23,9 +24,9 @@ struct Greetings {
 
 // F8, then an Escape that only ends the LED animation before the screen, then
 // keys that the screen's wait drops, then the Escape that ends it.
-Greetings show(Scenario& run) {
+Greetings show(ProgramRun& run) {
     for (const std::string& k :
-         {kF8, kEscape, std::string("q"), extended(60), extended(68), std::string("\r"), kEscape})
+         {kF8, kEscape, std::string("q"), kF2, kF10, std::string("\r"), kEscape})
         run.key(k);
     Greetings seen;
     int escapes = 0;
@@ -52,7 +53,7 @@ std::string trimmed(const Frame& f, int row) {
 }
 
 TEST(Greetings, RowsAndColours) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     const Greetings g = show(run);
     ASSERT_TRUE(g.led_until_escape);
 
@@ -108,7 +109,7 @@ TEST(Greetings, RowsAndColours) {
 }
 
 TEST(Greetings, BlockLettersAreHalfBlocksWithOneShadowEach) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     const Greetings g = show(run);
     const int first[] = {6, 8, 8, 8, 8};
     const int last[] = {59, 59, 59, 59, 58};
@@ -133,7 +134,7 @@ TEST(Greetings, BlockLettersAreHalfBlocksWithOneShadowEach) {
 }
 
 TEST(Greetings, SourceNoteStatesTheCountMadeAtBuildTime) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     const Greetings g = show(run);
     const std::string expected =
         "       The source of this program: " + std::to_string(kSourceLines) + " lines, " +
@@ -170,7 +171,7 @@ TEST(SourceCount, CountsLinesAndBytesOfHeadersAndSources) {
 }
 
 TEST(Greetings, EscapeReturnsToTheMenuWithOtherKeysDropped) {
-    Scenario run;
+    ProgramRun run(config_with(kNoWaiting));
     show(run);
     ASSERT_TRUE(run.exhausted) << "F10 read by the greetings must not quit";
     EXPECT_EQ(run.app->startups(), 1) << "F2 read by the greetings must not open the editor";

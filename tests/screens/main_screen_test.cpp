@@ -1,6 +1,8 @@
 // The main screen after start-up, cell by cell and colour by colour.
 
-#include "tests/support/app_support.h"
+#include "tests/support/keys.h"
+#include "tests/support/program_run.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@ constexpr std::uint8_t attr(int fg, int bg) {
 class MainScreen : public ::testing::Test {
   protected:
     void SetUp() override {
-        write_file("velotar.cfg", quick_config());
+        write_file("velotar.cfg", config_with(kNoWaiting));
         run.go();
         ASSERT_TRUE(run.exhausted);
     }
@@ -125,8 +127,7 @@ TEST_F(MainScreen, PanelsWithDefaultValues) {
 
 TEST_F(MainScreen, ColourFractionsRoundHalfToEven) {
     ProgramRun other;
-    write_file("velotar.cfg",
-               config_with({{19, "7.5"}, {21, "6.5"}, {39, "0"}, {41, "0"}, {43, "0"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{19, "7.5"}, {21, "6.5"}}));
     other.go();
     EXPECT_EQ(other.app->config().title_fg, 7.5);
     EXPECT_EQ(other.screen().at(1, 2).attr, attr(8, 6));

@@ -3,9 +3,12 @@
 #include "console/console.h"
 #include "console/run_error.h"
 #include "console/testing/headless.h"
+#include "console/testing/temp_dir.h"
 #include "console/text_file.h"
 #include "settings/credits.h"
-#include "tests/support/settings_support.h"
+#include "tests/support/crlf.h"
+#include "tests/support/failure_codes.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +17,8 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using namespace settings_testing;
 
 // The values of the default file, written out here rather than taken from the
 // code that writes it.
@@ -135,7 +136,7 @@ class ConfigReading : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ConfigReading, GivesTheValuesOfItsLines) {
     TempDir dir;
-    write_file(kConfigFileName, config_with(GetParam().lines));
+    write_file(kConfigFileName, config_with(kAsShipped, GetParam().lines));
     MenuConfig config;
     EXPECT_TRUE(read_config(config));
     expect_config(GetParam().expected, config);
@@ -212,8 +213,8 @@ TEST(ConfigReading, UnixAndOldMacLineEndsReadLikeCrLf) {
 
 TEST(ConfigReading, AMegabyteLineIsCutNotHeldWhole) {
     TempDir dir;
-    write_file(kConfigFileName,
-               config_with({{18, std::string(1 << 20, '#')}, {47, std::string(1 << 20, 'x')}}));
+    write_file(kConfigFileName, config_with(kAsShipped, {{18, std::string(1 << 20, '#')},
+                                                         {47, std::string(1 << 20, 'x')}}));
     MenuConfig config;
     ASSERT_TRUE(read_config(config));
     EXPECT_EQ(std::string(kMaxLineLength, 'x'), config.external_program);
@@ -225,7 +226,7 @@ class EmptySrFlag : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EmptySrFlag, IsAWrongLine) {
     TempDir dir;
-    write_file(kConfigFileName, config_with({{37, GetParam()}}));
+    write_file(kConfigFileName, config_with(kAsShipped, {{37, GetParam()}}));
     MenuConfig config;
     EXPECT_FALSE(read_config(config));
     EXPECT_EQ("", config.sr_flag_color);
@@ -289,7 +290,7 @@ TEST(ConfigFailure, UnreadableFileIsPermissionDenied) {
 
 TEST(DefaultConfigFileWriting, WritesTheFileThenTellsAndEnds) {
     TempDir dir;
-    testing::Headless headless;
+    Headless headless;
     Console console(headless.platform());
     console.console_color(2, 1);
     EXPECT_THROW(write_default_config(console), ProgramEnd);
@@ -315,7 +316,7 @@ TEST(DefaultConfigFileWriting, WritesTheFileThenTellsAndEnds) {
 TEST(DefaultConfigFileWriting, WriteProtectedDirectoryFailsBeforeAnyMessage) {
     TempDir dir;
     EXPECT_EQ(error_code::permission_denied, run_write_protected([] {
-                  testing::Headless headless;
+                  Headless headless;
                   Console console(headless.platform());
                   try {
                       write_default_config(console);
@@ -328,4 +329,4 @@ TEST(DefaultConfigFileWriting, WriteProtectedDirectoryFailsBeforeAnyMessage) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -3,10 +3,13 @@
 // numbering. Inputs the fuzz targets find go into the same directory.
 
 #include "console/run_error.h"
+#include "console/testing/temp_dir.h"
 #include "console/text_file.h"
 #include "settings/config_file.h"
 #include "settings/parameter_file.h"
-#include "tests/support/settings_support.h"
+#include "tests/support/crlf.h"
+#include "tests/support/failure_codes.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using namespace settings_testing;
 
 std::vector<std::string> regression_inputs() {
     std::vector<std::string> paths;
@@ -60,4 +61,4 @@ TEST(FuzzRegressions, BothReadersGiveValuesOrAKnownCode) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

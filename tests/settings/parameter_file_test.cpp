@@ -1,9 +1,12 @@
 #include "settings/parameter_file.h"
 
 #include "console/run_error.h"
+#include "console/testing/temp_dir.h"
 #include "console/text_file.h"
 #include "settings/credits.h"
-#include "tests/support/settings_support.h"
+#include "tests/support/crlf.h"
+#include "tests/support/failure_codes.h"
+#include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using namespace settings_testing;
 
 const std::string kNoWithFF("NO\xff", 3);
 
@@ -276,4 +277,4 @@ TEST(ParameterSaving, ADirectoryInPlaceOfTheFileStaysAndFails) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

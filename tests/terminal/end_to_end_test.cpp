@@ -5,7 +5,7 @@
 #include "console/testing/headless.h"
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
-#include "tests/support/terminal_support.h"
+#include "tests/support/screen_differences.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,25 +18,22 @@
 #include <filesystem>
 #include <fstream>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CursorPos;
-using testing::PtyHarness;
-using testing::PtyOptions;
 
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
 constexpr auto kPatience = 10s;
 
 // Replaces line n (1-based) of a CR LF file.
 void set_line(const std::string& name, int n, const std::string& value) {
-    std::string text = testing::read_file(name);
+    std::string text = read_file(name);
     std::size_t start = 0;
     for (int i = 1; i < n; ++i) start = text.find("\r\n", start) + 2;
     const std::size_t end = text.find("\r\n", start);
     text.replace(start, end - start, value);
-    testing::write_file(name, text);
+    write_file(name, text);
 }
 
 struct Terminal {
@@ -76,11 +73,11 @@ void configure(const std::string& dir) {
 // The main screen as the program's own logic draws it, run headless on the
 // same files.
 ScreenModel expected_main_screen() {
-    testing::Headless h;
+    Headless h;
     App app(h.platform());
     try {
         app.run();
-    } catch (const testing::ScriptExhausted&) {
+    } catch (const ScriptExhausted&) {
         // waiting for a key on the idle main menu
     }
     return app.console().model();
@@ -90,9 +87,8 @@ ScreenModel expected_main_screen() {
 // exactly. With characters_exact off only ASCII characters are compared.
 std::string differences(const PtyHarness& term, const ScreenModel& model,
                         bool characters_exact = true) {
-    return testing::screen_differences(term.screen(), model.cells(),
-                                       {model.row(), std::min(model.col(), kCols)},
-                                       characters_exact);
+    return screen_differences(term.screen(), model.cells(),
+                              {model.row(), std::min(model.col(), kCols)}, characters_exact);
 }
 
 // The modes of a fresh pseudo-terminal, as a shell would have them.
@@ -135,13 +131,13 @@ class EndToEnd : public ::testing::Test {
         return p;
     }
 
-    testing::TempDir dir_;
+    TempDir dir_;
     ScreenModel expected_;
 };
 
 TEST(EndToEndFirstRun, WritesTheConfigurationMessageInline) {
     ASSERT_TRUE(std::filesystem::exists(kProgram));
-    testing::TempDir dir;
+    TempDir dir;
     auto p = start(dir.path());
     const auto status = p->wait_exit(kPatience);
     ASSERT_TRUE(status);
@@ -344,4 +340,4 @@ TEST_F(EndToEnd, SuspendRestoresAndResumeRepaints) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 std::string ext(int scan) {
@@ -229,4 +229,4 @@ TEST(KeyDecoder, SingleByteCharsetsMapThroughTheirTable) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 TEST(KeyboardLeds, FlagBitsToLightBits) {
@@ -34,4 +34,4 @@ TEST(KeyboardLeds, ElsewhereTheByteStaysInMemoryOnly) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

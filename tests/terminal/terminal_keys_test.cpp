@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 struct Pipe {
@@ -27,7 +27,7 @@ struct Pipe {
 
 TEST(TerminalKeys, SequencesSplitAcrossReadsDecodeWhole) {
     Pipe in;
-    testing::VirtualClock clock;
+    VirtualClock clock;
     TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
     EXPECT_EQ(keys.poll(), "");
     in.send("\x1b[1");
@@ -100,4 +100,4 @@ TEST(TerminalKeys, EndOfInputEndsTheWaitAtItsDeadline) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using testing::CursorPos;
-using testing::TerminalEmulator;
 
 struct Rig {
     StringOutput out;
@@ -119,4 +116,4 @@ TEST(TerminalPresenter, LeaveBytesFollowTheCursor) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -3,20 +3,18 @@
 #include "console/terminal/render.h"
 
 #include "console/testing/pty_harness.h"
-#include "tests/support/terminal_support.h"
+#include "tests/support/screen_differences.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-namespace vt {
+namespace vt::testing {
 namespace {
-
-using testing::TerminalEmulator;
 
 // Every cell's character and colours, and the cursor; "" when all match.
 std::string differences(const TerminalEmulator& term, const ScreenImage& image) {
-    return testing::screen_differences(term, image.cells, {image.cursor_row, image.cursor_col});
+    return screen_differences(term, image.cells, {image.cursor_row, image.cursor_col});
 }
 
 ScreenImage random_image(std::mt19937& rng, bool any_byte = true) {
@@ -166,8 +164,8 @@ TEST(Render, TruecolorUsesTheVgaPalette) {
     image.cells[0][0] = Cell{'B', make_attribute(6, 1)};
     TerminalEmulator term;
     term.feed(render_screen(nullptr, image, caps));
-    EXPECT_EQ(term.cell_fg(1, 1), (testing::Rgb{170, 85, 0}));
-    EXPECT_EQ(term.cell_bg(1, 1), (testing::Rgb{0, 0, 170}));
+    EXPECT_EQ(term.cell_fg(1, 1), (Rgb{170, 85, 0}));
+    EXPECT_EQ(term.cell_bg(1, 1), (Rgb{0, 0, 170}));
 }
 
 TEST(Render, LineDrawingSetWithoutUnicode) {
@@ -208,13 +206,13 @@ TEST(Render, LeavingPutsThePromptBelowTheProgramsLine) {
     image.cursor_row = 4;
     image.cursor_col = 1;
     term.feed(render_leave(image));
-    EXPECT_EQ(term.cursor(), (testing::CursorPos{4, 1}));
+    EXPECT_EQ(term.cursor(), (CursorPos{4, 1}));
     image.cursor_col = 20;
     term.feed(render_leave(image));
-    EXPECT_EQ(term.cursor(), (testing::CursorPos{5, 1}));
+    EXPECT_EQ(term.cursor(), (CursorPos{5, 1}));
     term.feed("x");
     EXPECT_TRUE(term.cell_default_fg(5, 1));
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

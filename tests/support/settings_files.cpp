@@ -1,18 +1,37 @@
-#include "tests/support/editor_support.h"
+#include "tests/support/settings_files.h"
 
-#include "settings/config_file.h"
+#include "console/testing/temp_dir.h"
 #include "settings/credits.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <unistd.h>
+#include "tests/support/crlf.h"
 
 namespace vt::testing {
 
-DriverSettings stored_defaults() {
+std::string fixture(const std::string& name) {
+    return read_file(std::string(VELOTAR_TEST_DATA) + "/settings/" + name);
+}
+
+namespace {
+
+std::string edited(const std::string& file, const FileLines& preset, const FileLines& lines) {
+    std::vector<std::string> all = split_crlf(fixture(file));
+    for (const FileLines* edits : {&preset, &lines}) {
+        for (const auto& [number, text] : *edits)
+            all.at(static_cast<std::size_t>(number - 1)) = text;
+    }
+    return join_crlf(all);
+}
+
+} // namespace
+
+std::string config_with(const FileLines& preset, const FileLines& lines) {
+    return edited("default.cfg", preset, lines);
+}
+
+std::string parameters_with(const FileLines& lines) {
+    return edited("default.dat", kAsShipped, lines);
+}
+
+DriverSettings default_settings() {
     return DriverSettings{"2", "1200", "800", "10", "YES", "1", "4", "38400", "NO\xff"};
 }
 
@@ -31,7 +50,7 @@ std::string parameter_file_bytes(const std::vector<std::string>& values) {
     return text;
 }
 
-MenuConfig screen_config() {
+MenuConfig shipped_colours_config() {
     MenuConfig config;
     config.title_fg = 15;
     config.title_bg = 1;
@@ -45,31 +64,6 @@ MenuConfig screen_config() {
     config.sr_flag_color = "B";
     config.external_program = "Command.com";
     return config;
-}
-
-std::string quick_config_text() {
-    // The value line follows the comment that names it.
-    const std::pair<const char*, const char*> overrides[] = {
-        {"# Timer autostart", "0"},
-        {"# Delay time van LED", "0"},
-        {"# Delay time weg scrollen", "0"},
-    };
-    std::istringstream in(default_config_text());
-    std::string out;
-    std::string line;
-    const char* replace_next = nullptr;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (replace_next != nullptr) {
-            line = replace_next;
-            replace_next = nullptr;
-        }
-        for (const auto& [comment, value] : overrides) {
-            if (line.starts_with(comment)) replace_next = value;
-        }
-        out += line + "\r\n";
-    }
-    return out;
 }
 
 } // namespace vt::testing

@@ -1,4 +1,4 @@
-#include "tests/support/terminal_support.h"
+#include "tests/support/screen_differences.h"
 
 #include <sstream>
 

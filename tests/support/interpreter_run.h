@@ -1,0 +1,23 @@
+#pragma once
+// The command interpreter built beside the program, run on pipes.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vt::testing {
+
+std::string interpreter_path();
+
+struct InterpreterRun {
+    std::string output; // standard output and standard error, as written
+    int status = -1;    // exit code, -1 when it did not end by itself
+};
+
+// Runs the interpreter with args in the current directory, input from
+// /dev/null, with env entries set (an empty value unsets). Kills it after a
+// generous deadline.
+InterpreterRun run_interpreter(const std::vector<std::string>& args,
+                               const std::vector<std::pair<std::string, std::string>>& env = {});
+
+} // namespace vt::testing
