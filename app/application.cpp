@@ -21,6 +21,7 @@ namespace vt {
 App::App(Platform platform) : console_(platform) {}
 
 int App::run() {
+    remove_unfinished_saves();
     Entry next = Entry::full_start;
     std::optional<RunError> failure;
     for (;;) {

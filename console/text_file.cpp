@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,13 +36,40 @@ void write_line_to(int fd, std::string_view text) {
     write_all(fd, line);
 }
 
+// Only bytes in a regular file are a file to the program: a pipe may never
+// end or never come, a device may be endless (/dev/zero). Anything else fails
+// as a directory does when it is read (0 for a regular file).
+int regular_file_error(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return code_from_errno(errno);
+    if (!S_ISREG(st.st_mode)) return error_code::path_file_access_error;
+    // Back to ordinary blocking reads and writes.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return 0;
+}
+
+// Opens for appending: never through a symbolic link (ELOOP), never waiting
+// for a pipe's reader (ENXIO). Returns the descriptor or -1 with errno set.
+int open_append(const std::string& name, int extra_flags) {
+    return ::open(name.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extra_flags,
+                  0666);
+}
+
 } // namespace
 
 // ---- reading -------------------------------------------------------------
 
 InputFile::InputFile(const std::string& name) : buffer_(kBufferSize) {
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a pipe of that name would hold the open until some
+    // writer came; only a regular file is read as one.
+    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) raise_errno(errno);
+    if (const int err = regular_file_error(fd_); err != 0) {
+        close();
+        throw RunError(err);
+    }
 }
 
 InputFile::~InputFile() {
@@ -179,9 +208,31 @@ double leading_number(std::string_view f) {
 // ---- writing -------------------------------------------------------------
 
 OutputFile OutputFile::open_for_appending(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open_append(name, 0);
     if (fd < 0) raise_errno(errno);
-    return OutputFile(fd);
+    OutputFile file(fd);
+    if (const int err = regular_file_error(fd); err != 0) throw RunError(err);
+    return file;
+}
+
+OutputFile OutputFile::create_afresh(const std::string& name) {
+    // 1. Open for appending and close: creates the file when it is missing,
+    //    so that the delete cannot fail for want of one. A link or a pipe of
+    //    that name is there already and is left for the delete.
+    if (const int fd = open_append(name, 0); fd >= 0) {
+        ::close(fd);
+    } else if (errno != ELOOP && errno != ENXIO) {
+        raise_errno(errno);
+    }
+    // 2. Delete: removes a link itself, never what it points to.
+    delete_file(name);
+    // 3. Open for appending: the name was just freed, so anything found there
+    //    now was put there meanwhile and is not written through.
+    const int fd = open_append(name, O_EXCL);
+    if (fd < 0) raise_errno(errno);
+    OutputFile file(fd);
+    if (const int err = regular_file_error(fd); err != 0) throw RunError(err);
+    return file;
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) {
@@ -215,17 +266,50 @@ bool file_exists(const std::string& name) {
 
 // ---- atomic replacement ----------------------------------------------------
 
+namespace {
+
+constexpr std::string_view kTempSuffix = ".XXXXXX";
+
+mode_t current_umask() {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+// Whether name is target's temporary name: target, a dot and the six letters
+// or digits mkstemp puts in place of the X's.
+bool is_temporary_of(std::string_view name, std::string_view target) {
+    if (name.size() != target.size() + kTempSuffix.size()) return false;
+    if (name.substr(0, target.size()) != target || name[target.size()] != '.') return false;
+    for (const char c : name.substr(target.size() + 1)) {
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(target)) {
-    std::string pattern = target_ + ".XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) raise_errno(errno);
-    temp_ = pattern;
-    ::fchmod(
-        fd_, 0666 & ~[] {
-            const mode_t m = ::umask(0);
-            ::umask(m);
-            return m;
-        }());
+    remove_leftovers(target_);
+    for (;;) {
+        // mkstemp creates with O_EXCL: never through a link of that name.
+        std::string pattern = target_ + std::string(kTempSuffix);
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) raise_errno(errno);
+        temp_ = pattern;
+        // The lock, held until the file is renamed or removed, marks it as
+        // being written; remove_leftovers of another save takes only files
+        // whose writer has gone. Should one have taken this file in the
+        // moment before the lock, it is unlinked now: make another.
+        struct stat st {};
+        if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) break;
+        ::close(fd_);
+        fd_ = -1;
+        temp_.clear();
+    }
+    ::fchmod(fd_, 0666 & ~current_umask());
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -233,10 +317,10 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::discard() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void AtomicFileWriter::write_line(std::string_view text) {
@@ -252,20 +336,49 @@ void AtomicFileWriter::commit() {
     if (fd_ < 0) throw RunError(error_code::bad_file_number);
     int err = 0;
     if (::fsync(fd_) != 0) err = errno;
-    if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
-    fd_ = -1;
+    // Renamed while still open and locked, so that no other save takes it
+    // for a leftover in between.
     if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
     if (err != 0) {
         discard();
         raise_errno(err);
     }
     temp_.clear();
+    // The data reached the disk with fsync: closing can lose nothing more.
+    ::close(fd_);
+    fd_ = -1;
     // Make the rename itself durable.
     const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+void AtomicFileWriter::remove_leftovers(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string dir_name = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(dir_name.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!is_temporary_of(entry->d_name, base)) continue;
+        const int fd =
+            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        // Only a regular file that no running save holds, and only while the
+        // name is still that file.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 } // namespace vt

@@ -3,6 +3,10 @@
 // converted), lines ended by carriage return and line feed. Every failure
 // raises RunError with the code mapped from errno.
 //
+// Only regular files are files here: a pipe, a device or a socket of that
+// name fails as a directory does (Path/File access error), and opening never
+// waits.
+//
 // Reading: a line ends at CR LF, at a lone LF (files edited on Unix) or at a
 // lone CR; a last line without a line end is still a line. A line longer than
 // kMaxLineLength keeps its first kMaxLineLength bytes and the rest is
@@ -55,8 +59,16 @@ double leading_number(std::string_view field);
 
 class OutputFile {
   public:
-    // Open for appending: creates the file empty when it does not exist.
+    // Open for appending: creates the file empty when it does not exist. A
+    // symbolic link of that name is never followed, and anything but a
+    // regular file fails as a directory does.
     static OutputFile open_for_appending(const std::string& name);
+    // The PC program's way of making a file afresh: open for appending and
+    // close, delete, open for appending again, so that nothing an earlier file
+    // of that name held survives. No step goes through a symbolic link or
+    // waits on a pipe: such a name is deleted like a stale file, and the new
+    // file is created only where nothing of that name exists.
+    static OutputFile create_afresh(const std::string& name);
     ~OutputFile();
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
@@ -77,12 +89,19 @@ void delete_file(const std::string& name);
 bool file_exists(const std::string& name);
 
 // Replaces a file whole or not at all: the lines go to a temporary file beside
-// the target, which is flushed to disk and renamed over it on commit(). Until
-// then the target is untouched; a failure or destruction before commit removes
-// the temporary file.
+// the target (target.XXXXXX, created where no file of that name exists),
+// which is flushed to disk and renamed over it on commit(). Until then the
+// target is untouched; a failure or destruction before commit removes the
+// temporary file. A process killed while saving cannot remove its own: the
+// next writer, or remove_leftovers at start, does, so at most one is ever
+// left.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(std::string target);
+    // Removes the temporary files of target that saves killed halfway left;
+    // a save still running in another process keeps its own. Raises no
+    // RunError: what cannot be removed stays.
+    static void remove_leftovers(const std::string& target);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

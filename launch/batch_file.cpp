@@ -6,10 +6,7 @@
 namespace vt {
 
 void write_batch_file(const std::string& name, const std::vector<std::string>& lines) {
-    // Opening first makes the delete safe when no earlier file exists.
-    OutputFile::open_for_appending(name).close();
-    delete_file(name);
-    OutputFile file = OutputFile::open_for_appending(name);
+    OutputFile file = OutputFile::create_afresh(name);
     for (const std::string& line : lines) file.write_line(line);
     file.close();
 }

@@ -70,12 +70,12 @@ void write_parameters(const DriverSettings& settings) {
     file.commit();
 }
 
+void remove_unfinished_saves() {
+    AtomicFileWriter::remove_leftovers(kParameterFileName);
+}
+
 void write_default_parameters() {
-    // Appending creates the file when it is missing, so the deletion cannot
-    // fail for want of a file.
-    OutputFile::open_for_appending(kParameterFileName).close();
-    delete_file(kParameterFileName);
-    OutputFile file = OutputFile::open_for_appending(kParameterFileName);
+    OutputFile file = OutputFile::create_afresh(kParameterFileName);
     write_lines(file, default_settings());
     file.close();
 }

@@ -17,6 +17,10 @@ void read_parameters(DriverSettings& settings);
 // RunError 53 when velotar.dat has disappeared since it was read.
 void write_parameters(const DriverSettings& settings);
 
+// Removes what saves killed halfway left beside velotar.dat (each save does
+// so too); raises nothing.
+void remove_unfinished_saves();
+
 // Creates velotar.dat with the nine defaults.
 void write_default_parameters();
 

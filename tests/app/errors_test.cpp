@@ -6,6 +6,7 @@
 #include "tests/support/settings_files.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,12 +98,57 @@ INSTANTIATE_TEST_SUITE_P(
                       UnknownCase{"AutostartNegative", {{39, "-3"}}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Errors, ConfigThatIsADirectoryGivesTheUnknownErrorScreen) {
-    ProgramRun run;
-    std::filesystem::create_directory("velotar.cfg");
-    run.go();
-    EXPECT_EQ(run.exit_code, 0);
-    expect_rows(run.screen(), {{4, "ERROR!!"}, {5, "Unknown error:  75 "}});
+// Anything but a regular file under a file's name: none of them may hold the
+// program up, so each case must be through within a second (the alarm ends
+// the test otherwise).
+struct NotAFile {
+    const char* name;
+    std::function<void(const char* file)> make;
+};
+
+const NotAFile kNotFiles[] = {
+    {"a directory", [](const char* f) { std::filesystem::create_directory(f); }},
+    {"a pipe no one writes", [](const char* f) { ::mkfifo(f, 0644); }},
+    {"a link to an endless device", [](const char* f) { ::symlink("/dev/zero", f); }},
+};
+
+class WithinASecond {
+  public:
+    WithinASecond() { ::alarm(1); }
+    ~WithinASecond() { ::alarm(0); }
+    WithinASecond(const WithinASecond&) = delete;
+    WithinASecond& operator=(const WithinASecond&) = delete;
+};
+
+TEST(Errors, ConfigThatIsNoFileGivesTheUnknownErrorScreen) {
+    for (const NotAFile& not_a_file : kNotFiles) {
+        SCOPED_TRACE(not_a_file.name);
+        ProgramRun run;
+        not_a_file.make("velotar.cfg");
+        const WithinASecond deadline;
+        run.go();
+        EXPECT_EQ(run.exit_code, 0);
+        expect_rows(run.screen(), {{4, "ERROR!!"}, {5, "Unknown error:  75 "}});
+    }
+}
+
+TEST(Errors, ParameterFileThatIsAPipeOrDeviceIsReplacedByDefaults) {
+    for (const NotAFile& not_a_file : kNotFiles) {
+        if (std::string(not_a_file.name) == "a directory")
+            continue; // cannot be replaced: the handling state test below
+        SCOPED_TRACE(not_a_file.name);
+        ProgramRun run;
+        write_file("velotar.cfg", config_with(kNoWaiting));
+        not_a_file.make("velotar.dat");
+        const WithinASecond deadline;
+        run.go();
+        EXPECT_TRUE(run.exhausted); // waiting on the main menu
+        EXPECT_EQ(cells_text(run.screen(), 10, 27, 31), "38400");
+        struct stat st {};
+        ASSERT_EQ(0, ::lstat("velotar.dat", &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(read_file("velotar.dat").size(), 7 * 56u + 41);
+    }
 }
 
 TEST(Errors, MissingOrShortParameterFileIsReplacedByDefaults) {

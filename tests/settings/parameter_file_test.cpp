@@ -10,12 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,6 +82,41 @@ TEST(DefaultParameterFile, ReplacesADamagedFile) {
     write_file(kParameterFileName, std::string(100000, '\0'));
     write_default_parameters();
     EXPECT_EQ(fixture("default.dat"), read_file(kParameterFileName));
+}
+
+// What may stand under velotar.dat's name when the defaults are written, and
+// what it must not lead to: a file written anywhere but in velotar.dat itself.
+struct Leftover {
+    const char* name;
+    std::function<void()> make;
+};
+
+const Leftover kLeftovers[] = {
+    {"a link to a file that does not exist", [] { ::symlink("outside/made", kParameterFileName); }},
+    {"a link to a file elsewhere",
+     [] {
+         write_file("outside/kept", "kept\r\n");
+         ::symlink("outside/kept", kParameterFileName);
+     }},
+    {"a pipe no one reads", [] { ::mkfifo(kParameterFileName, 0644); }},
+};
+
+TEST(DefaultParameterFile, ReplacesWhateverStandsUnderItsNameWithoutWritingThrough) {
+    for (const Leftover& leftover : kLeftovers) {
+        SCOPED_TRACE(leftover.name);
+        TempDir dir;
+        ::mkdir("outside", 0755);
+        leftover.make();
+        write_default_parameters();
+        struct stat st {};
+        ASSERT_EQ(0, ::lstat(kParameterFileName, &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(fixture("default.dat"), read_file(kParameterFileName));
+        EXPECT_FALSE(std::filesystem::exists("outside/made"));
+        if (std::filesystem::exists("outside/kept")) {
+            EXPECT_EQ("kept\r\n", read_file("outside/kept"));
+        }
+    }
 }
 
 struct ReadCase {
@@ -160,7 +201,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { write_file(kParameterFileName, std::string(1 << 20, 'x')); },
                  error_code::input_past_end},
         FailCase{"ADirectory", [] { ::mkdir(kParameterFileName, 0755); },
-                 error_code::path_file_access_error}),
+                 error_code::path_file_access_error},
+        // Neither may hold the start: a pipe no one writes, an endless line.
+        FailCase{"APipe", [] { ::mkfifo(kParameterFileName, 0644); },
+                 error_code::path_file_access_error},
+        FailCase{"ALinkToAnEndlessDevice", [] { ::symlink("/dev/zero", kParameterFileName); },
+                 error_code::path_file_access_error},
+        FailCase{"ALinkToAFileIsTheFile",
+                 [] {
+                     write_file("elsewhere.dat", fixture("default.dat"));
+                     ::symlink("elsewhere.dat", kParameterFileName);
+                 },
+                 0}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
 
 class SaveUnchanged : public ::testing::TestWithParam<std::string> {};
@@ -237,6 +289,73 @@ TEST(ParameterSaving, AFailureHalfWayLeavesTheOldFileWhole) {
     EXPECT_NE(0, code);
     EXPECT_EQ(old_file, read_file(kParameterFileName));
     EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
+}
+
+std::size_t temporary_files(const TempDir& dir) {
+    const std::vector<std::string> names = dir.entries();
+    return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](const auto& n) {
+        return n.rfind(std::string(kParameterFileName) + ".", 0) == 0;
+    }));
+}
+
+TEST(ParameterSaving, SavesKilledAtAnyMomentLeaveAtMostOneTemporaryFile) {
+    TempDir dir;
+    write_default_parameters();
+    DriverSettings changed = defaults();
+    changed.tfpcx_com = "4";
+    const std::string versions[] = {parameter_file_text(defaults()), parameter_file_text(changed)};
+    std::mt19937 random(14);
+    for (int i = 0; i < 200; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            try {
+                for (int n = 0;; ++n) write_parameters(n % 2 == 0 ? changed : defaults());
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::usleep(static_cast<useconds_t>(random() % 3000));
+        ::kill(pid, i % 2 == 0 ? SIGKILL : SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        ASSERT_LE(temporary_files(dir), 1u) << "after " << i + 1 << " interrupted saves";
+        const std::string text = read_file(kParameterFileName);
+        ASSERT_TRUE(text == versions[0] || text == versions[1]) << text;
+    }
+    remove_unfinished_saves();
+    EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
+}
+
+TEST(ParameterSaving, RemovesWhatKilledSavesLeftButNotWhatARunningSaveHolds) {
+    TempDir dir;
+    write_default_parameters();
+    write_file("velotar.dat.AbC123", "left by a killed save");
+    write_file("velotar.dat.held01", "being written");
+    write_file("velotar.dat.bak", "not one of ours");
+    // Another process holds its temporary file locked while it writes it.
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open("velotar.dat.held01", O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+
+    write_parameters(defaults());
+    EXPECT_EQ(
+        (std::vector<std::string>{kParameterFileName, "velotar.dat.bak", "velotar.dat.held01"}),
+        dir.entries());
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    remove_unfinished_saves();
+    EXPECT_EQ((std::vector<std::string>{kParameterFileName, "velotar.dat.bak"}), dir.entries());
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 TEST(ParameterSaving, AFileDeletedSinceItWasReadIsNotFound) {
