@@ -1,6 +1,7 @@
 // Failures in each phase and the fatal screens they lead to.
 
 #include "settings/credits.h"
+#include "tests/support/case_names.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
@@ -71,6 +72,9 @@ struct UnknownCase {
     FileLines lines;
     int code;
 };
+void PrintTo(const UnknownCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnknownError : public ::testing::TestWithParam<UnknownCase> {};
 
@@ -96,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnknownCase{"AutostartRoundsToZero", {{39, "0.4"}}, 5},
                       UnknownCase{"AutostartAboveADay", {{39, "86401"}}, 5},
                       UnknownCase{"AutostartNegative", {{39, "-3"}}, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Anything but a regular file under a file's name: none of them may hold the
 // program up, so each case must be through within a second (the alarm ends

@@ -1,5 +1,6 @@
 // The main loop's keys, the autostart timer and the quit paths.
 
+#include "tests/support/case_names.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
@@ -36,6 +37,9 @@ struct KeyCase {
     std::string escape_line;
     bool quits;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QuitKeys : public ::testing::TestWithParam<KeyCase> {};
 
@@ -59,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EscapeWithKeywordAndMore", kEscape, "ESC x", false},
                       KeyCase{"LetterIgnored", "q", "ESC", false},
                       KeyCase{"EnterIgnored", "\r", "ESC", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(MainLoop, EscapeQuitSwitchesTimerOffBeforeTheAnimation) {
     ProgramRun run;

@@ -6,6 +6,7 @@
 #include "console/screen_model.h"
 #include "console/testing/headless.h"
 #include "console/testing/temp_dir.h"
+#include "tests/support/case_names.h"
 #include "tests/support/interpreter_run.h"
 #include "tests/support/keys.h"
 #include "tests/support/pipe_keys.h"
@@ -144,6 +145,9 @@ struct WrapCase {
     int cursor_row;
     int cursor_col;
 };
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const WrapCase kWrapCases[] = {
     {"80 characters and CR LF leave an empty row", 3, false, "%80s\\r\\nZ", 5, 1, 5, 2},
@@ -170,8 +174,7 @@ TEST_P(WrapTest, WrapsAsThePcDid) {
     EXPECT_EQ(model.col(), c.cursor_col) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WrapTest, ::testing::ValuesIn(kWrapCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, WrapTest, ::testing::ValuesIn(kWrapCases), CaseName());
 
 TEST_F(CommandRunnerTest, KeysReachTheCommandEncodedForItsTerminal) {
     program("reader", R"(IFS= read -r line; printf '%s' "$line" > got.txt)");

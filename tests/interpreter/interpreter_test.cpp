@@ -3,6 +3,7 @@
 
 #include "console/interpreter/interpreter.h"
 #include "console/testing/temp_dir.h"
+#include "tests/support/case_names.h"
 #include "tests/support/interpreter_run.h"
 #include "tests/support/keys.h"
 #include "tests/support/pipe_keys.h"
@@ -28,6 +29,9 @@ struct Case {
     std::vector<std::string> calls;
     std::vector<std::pair<std::string, std::string>> files_after = {};
 };
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Case kCases[] = {
     {"driver start script",
@@ -150,8 +154,7 @@ TEST_P(InterpreterCase, PrintsAndCallsAsExpected) {
     EXPECT_FALSE(exists("x"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Batch, InterpreterCase, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Batch, InterpreterCase, ::testing::ValuesIn(kCases), CaseName());
 
 TEST(Interpreter, FindsProgramsByNameInAnyCaseWithOrWithoutExtension) {
     TempDir dir;

@@ -1,5 +1,6 @@
 // F3: extern.bat with the external program, and the rebuilt screen after it.
 
+#include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
@@ -17,6 +18,9 @@ struct ShellCase {
     std::string config_line;
     std::string program_line;
 };
+void PrintTo(const ShellCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ShellScript : public ::testing::TestWithParam<ShellCase> {};
 
@@ -37,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, ShellScript,
                                            ShellCase{"WithArguments", "NC.EXE /fast  c:\\hamradio",
                                                      "NC.EXE /fast  c:\\hamradio"},
                                            ShellCase{"Empty", "", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(DosShell, ScriptRunsOnAWipedScreen) {
     ProgramRun run(config_with(kNoWaiting));

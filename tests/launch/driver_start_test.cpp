@@ -1,6 +1,7 @@
 // F5 and the autostart timer: runpctnc.bat, the dimmed screen while it runs,
 // and the fresh start afterwards.
 
+#include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
@@ -59,6 +60,9 @@ struct LineCase {
     std::string tfpcx_line;
     std::string pctnc_line;
 };
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DriverLines : public ::testing::TestWithParam<LineCase> {};
 
@@ -113,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }),
                  "F", "Tfpcx -PCOM4 -B1200 -BU800 -C0F -Ftfpcx.ini >Nul",
                  "PcTnc COM:3 IRQ:5 BAUD:38400 >Nul"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(DriverStart, ReplacesALongerLeftoverScript) {
     ProgramRun run(config_with(kNoWaiting));

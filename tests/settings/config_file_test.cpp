@@ -6,6 +6,7 @@
 #include "console/testing/temp_dir.h"
 #include "console/text_file.h"
 #include "settings/credits.h"
+#include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/failure_codes.h"
 #include "tests/support/settings_files.h"
@@ -131,6 +132,9 @@ struct ReadCase {
     std::map<int, std::string> lines;
     MenuConfig expected;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigReading : public ::testing::TestWithParam<ReadCase> {};
 
@@ -197,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                      c.title_fg = 1;
                      c.external_program = std::string("Com\0mand", 8);
                  })}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ConfigReading, UnixAndOldMacLineEndsReadLikeCrLf) {
     for (const std::string ending : {"\n", "\r"}) {
@@ -222,11 +226,19 @@ TEST(ConfigReading, AMegabyteLineIsCutNotHeldWhole) {
     EXPECT_EQ(15, config.title_fg);
 }
 
-class EmptySrFlag : public ::testing::TestWithParam<std::string> {};
+struct SrFlagCase {
+    const char* name;
+    std::string line;
+};
+void PrintTo(const SrFlagCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EmptySrFlag : public ::testing::TestWithParam<SrFlagCase> {};
 
 TEST_P(EmptySrFlag, IsAWrongLine) {
     TempDir dir;
-    write_file(kConfigFileName, config_with(kAsShipped, {{37, GetParam()}}));
+    write_file(kConfigFileName, config_with(kAsShipped, {{37, GetParam().line}}));
     MenuConfig config;
     EXPECT_FALSE(read_config(config));
     EXPECT_EQ("", config.sr_flag_color);
@@ -234,13 +246,21 @@ TEST_P(EmptySrFlag, IsAWrongLine) {
     EXPECT_EQ(0, ::unlink(kConfigFileName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, EmptySrFlag, ::testing::Values("", "    ", ",B", "  , B"));
+INSTANTIATE_TEST_SUITE_P(Lines, EmptySrFlag,
+                         ::testing::Values(SrFlagCase{"EmptyLine", ""},
+                                           SrFlagCase{"OnlyBlanks", "    "},
+                                           SrFlagCase{"CommaFirst", ",B"},
+                                           SrFlagCase{"BlanksThenComma", "  , B"}),
+                         CaseName());
 
 struct FailCase {
     const char* name;
     std::function<void()> prepare;
     int code;
 };
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigFailure : public ::testing::TestWithParam<FailCase> {};
 
@@ -276,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                  error_code::input_past_end},
         FailCase{"ADirectory", [] { ::mkdir(kConfigFileName, 0755); },
                  error_code::path_file_access_error}),
-    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ConfigFailure, UnreadableFileIsPermissionDenied) {
     TempDir dir;

@@ -4,6 +4,7 @@
 #include "console/testing/temp_dir.h"
 #include "console/text_file.h"
 #include "settings/credits.h"
+#include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/failure_codes.h"
 #include "tests/support/settings_files.h"
@@ -124,6 +125,9 @@ struct ReadCase {
     std::string file;
     std::vector<std::string> expected;
 };
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParameterReading : public ::testing::TestWithParam<ReadCase> {};
 
@@ -166,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                  defaults_with({{9, std::string(kMaxLineLength, '9')}})},
         ReadCase{"EmptyValueLines", parameters_with({{8, ""}, {16, ""}}),
                  defaults_with({{8, ""}, {16, ""}})}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 std::string first_lines(int count) {
     std::vector<std::string> lines = split_crlf(fixture("default.dat"));
@@ -179,6 +183,9 @@ struct FailCase {
     std::function<void()> prepare;
     int code;
 };
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ParameterFailure : public ::testing::TestWithParam<FailCase> {};
 
@@ -213,25 +220,35 @@ INSTANTIATE_TEST_SUITE_P(
                      ::symlink("elsewhere.dat", kParameterFileName);
                  },
                  0}),
-    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
-class SaveUnchanged : public ::testing::TestWithParam<std::string> {};
+struct SaveCase {
+    const char* name;
+    std::string file;
+};
+void PrintTo(const SaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SaveUnchanged : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveUnchanged, GivesTheSameBytes) {
     TempDir dir;
-    write_file(kParameterFileName, GetParam());
+    write_file(kParameterFileName, GetParam().file);
     write_parameters(read_back());
-    EXPECT_EQ(GetParam(), read_file(kParameterFileName));
+    EXPECT_EQ(GetParam().file, read_file(kParameterFileName));
     EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SaveUnchanged,
-                         ::testing::Values(fixture("default.dat"),
-                                           parameters_with({{8, " 2"},
-                                                            {10, "800 "},
-                                                            {11, std::string("1\0", 2)},
-                                                            {15, "38400 "},
-                                                            {16, "YES"}})));
+                         ::testing::Values(SaveCase{"AsShipped", fixture("default.dat")},
+                                           SaveCase{"BlanksAndANulInTheValues",
+                                                    parameters_with({{8, " 2"},
+                                                                     {10, "800 "},
+                                                                     {11, std::string("1\0", 2)},
+                                                                     {15, "38400 "},
+                                                                     {16, "YES"}})}),
+                         CaseName());
 
 TEST(ParameterSaving, ExtraLinesDisappear) {
     TempDir dir;

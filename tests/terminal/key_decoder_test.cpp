@@ -1,8 +1,13 @@
 // Terminal bytes to the PC's key texts, for each terminal family, whole and
 // split across reads at every point.
 #include "console/terminal/key_decoder.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -22,6 +27,43 @@ struct Case {
     std::string bytes;
     std::vector<std::string> keys;
 };
+
+// A case in words: its family and its bytes, with the introducers of the
+// escape sequences, punctuation and control characters named.
+std::string spelled(const Case& c) {
+    static const std::pair<char, const char*> kNames[] = {
+        {'~', "tilde"}, {';', "semicolon"}, {'[', "bracket"},  {'^', "caret"},  {'$', "dollar"},
+        {'@', "at"},    {'=', "equals"},    {'\r', "CR"},      {'\x7f', "DEL"}, {'\b', "BS"},
+        {'\t', "Tab"},  {'\x03', "CtrlC"},  {'\x1a', "CtrlZ"}, {'\0', "NUL"},   {'\x1b', "ESC"},
+    };
+    std::string words = std::string(c.family) + ":";
+    const std::string& b = c.bytes;
+    bool in_word = false; // letters and digits in a row make one word
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const char ch = b[i];
+        const bool alnum = std::isalnum(static_cast<unsigned char>(ch)) != 0;
+        if (!(alnum && in_word)) words += ' ';
+        in_word = alnum;
+        if (ch == '\x1b' && i + 1 < b.size() && (b[i + 1] == '[' || b[i + 1] == 'O')) {
+            words += b[++i] == '[' ? "CSI" : "SS3";
+        } else if (alnum) {
+            words += ch;
+        } else if (const auto* named = std::find_if(std::begin(kNames), std::end(kNames),
+                                                    [&](const auto& n) { return n.first == ch; });
+                   named != std::end(kNames)) {
+            words += named->second;
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            const auto byte = static_cast<unsigned char>(ch);
+            words += std::string("byte ") + kHex[byte >> 4] + kHex[byte & 15];
+        }
+    }
+    return words;
+}
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << spelled(c);
+}
 
 std::vector<std::string> drain(KeyDecoder& d) {
     std::vector<std::string> keys;
@@ -170,10 +212,7 @@ TEST_P(DecodesWhole, ByteByByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, DecodesWhole, ::testing::ValuesIn(cases()),
-                         [](const auto& info) {
-                             return std::string(info.param.family) + "_" +
-                                    std::to_string(info.index);
-                         });
+                         [](const auto& info) { return test_name_of(spelled(info.param)); });
 
 TEST(KeyDecoder, LoneEscapeWaitsForTheQuietTime) {
     KeyDecoder d;

@@ -3,6 +3,7 @@
 #include "console/terminal/render.h"
 
 #include "console/testing/pty_harness.h"
+#include "tests/support/case_names.h"
 #include "tests/support/screen_differences.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,9 @@ struct Variant {
     TerminalCapabilities caps;
     bool bold_is_bright = false;
 };
+void PrintTo(const Variant& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<Variant> variants() {
     std::vector<Variant> v;
@@ -119,8 +123,7 @@ TEST_P(RendersOn, ChangesShowExactly) {
     EXPECT_EQ(term.scrolled_lines(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RendersOn, ::testing::ValuesIn(variants()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, RendersOn, ::testing::ValuesIn(variants()), CaseName());
 
 TEST(Render, UnchangedScreenGivesNoBytes) {
     const ScreenImage image = menu_like_image();
