@@ -2,6 +2,9 @@
 #include "console/cp437.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdint>
 
 namespace vt::testing {
 namespace {
@@ -12,6 +15,51 @@ TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
         ASSERT_TRUE(back) << b;
         EXPECT_EQ(*back, b) << b;
     }
+}
+
+// What glibc's IBM437 converter makes of one byte, as a code point.
+char32_t iconv_ibm437(iconv_t cd, std::uint8_t byte) {
+    char in[1] = {static_cast<char>(byte)};
+    unsigned char out[8] = {};
+    char* in_ptr = in;
+    char* out_ptr = reinterpret_cast<char*>(out);
+    std::size_t in_left = 1, out_left = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr); // no state from the last byte
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
+        sizeof out - out_left != 4)
+        return 0xFFFFFFFF;
+    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+}
+
+// The printable range against a table the program does not share: glibc's.
+TEST(Cp437, AgreesWithTheSystemsConverterOnPrintableBytes) {
+    const iconv_t cd = iconv_open("UTF-32LE", "IBM437");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1))
+        << "iconv cannot convert from IBM437: glibc's gconv modules (package libc6) are missing";
+    for (int b = 0x20; b < 0xFF; ++b) {
+        if (b == 0x7F) continue;
+        const auto byte = static_cast<std::uint8_t>(b);
+        EXPECT_EQ(static_cast<std::uint32_t>(cp437_to_unicode(byte)),
+                  static_cast<std::uint32_t>(iconv_ibm437(cd, byte)))
+            << std::hex << "byte 0x" << b;
+    }
+    iconv_close(cd);
+    // The last byte shows as a no-break space, which is what the PC shows.
+    EXPECT_EQ(cp437_to_unicode(0xFF), U'\u00A0');
+}
+
+// Where the converter gives control codes, the PC shows glyphs.
+TEST(Cp437, ControlBytesShowThePcsGlyphs) {
+    constexpr char32_t kGlyphs[32] = {
+        U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+        U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+        U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+        U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+    for (int b = 0; b < 0x20; ++b)
+        EXPECT_EQ(static_cast<std::uint32_t>(cp437_to_unicode(static_cast<std::uint8_t>(b))),
+                  static_cast<std::uint32_t>(kGlyphs[b]))
+            << "byte " << b;
+    EXPECT_EQ(cp437_to_unicode(0x7F), U'\u2302');
 }
 
 TEST(Cp437, KnownGlyphs) {
