@@ -217,8 +217,10 @@ TEST_F(CommandRunnerTest, AProgramLeftRunningDoesNotHoldTheRunnerUp) {
 }
 
 TEST_F(CommandRunnerTest, CommandGivesAShellOnTheScreenUntilItIsLeft) {
+    int tried = 0;
     for (const std::string shell : {"/bin/sh", "/bin/bash"}) {
         if (!exists(shell)) continue;
+        ++tried;
         const ScopedEnv use_shell("SHELL", shell);
         model.screen_mode(0);
         for (const char* key : {"e", "c", "h", "o", " ", "i",  "n", "$", "(", "(", "1",
@@ -231,6 +233,7 @@ TEST_F(CommandRunnerTest, CommandGivesAShellOnTheScreenUntilItIsLeft) {
         for (int r = 1; r <= kRows; ++r) shown = shown || row(r).find("in2x") != std::string::npos;
         EXPECT_TRUE(shown) << shell;
     }
+    if (tried == 0) GTEST_SKIP() << "no shell tried: neither /bin/sh nor /bin/bash exists";
 }
 
 TEST_F(CommandRunnerTest, ComspecRunsTheLineWhenSet) {

@@ -162,6 +162,9 @@ TEST(Numbers, RoundHalfToEvenAndRanges) {
     for (const auto& [in, out] : cases) EXPECT_EQ(round_half_even(in), out) << in;
     EXPECT_EQ(to_whole(32767.4), 32767);
     EXPECT_THROW(to_whole(32767.5), RunError);
+    EXPECT_EQ(to_whole(-32768), -32768);
+    EXPECT_EQ(to_whole(-32768.5), -32768); // half to even
+    EXPECT_THROW(to_whole(-32768.6), RunError);
     EXPECT_THROW(to_whole(-32769), RunError);
     EXPECT_EQ(to_whole_long(86400), 86400);
     EXPECT_THROW(to_whole_long(3e9), RunError);

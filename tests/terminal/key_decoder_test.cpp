@@ -87,6 +87,17 @@ const std::vector<Case>& cases() {
         {"xterm", "\x1b[21;5~", {ext(103)}},
         {"xterm", "\x1b[21;3~", {ext(113)}},
         {"xterm", "\x1b[21;7~", {ext(113)}}, // Ctrl+Alt: Alt wins, as on the PC
+        // Meta (modifiers 9 to 16) is Alt, whatever it comes with
+        {"xterm", "\x1b[21;9~", {ext(113)}},
+        {"xterm", "\x1b[21;10~", {ext(113)}},
+        {"xterm", "\x1b[21;11~", {ext(113)}},
+        {"xterm", "\x1b[21;12~", {ext(113)}},
+        {"xterm", "\x1b[21;13~", {ext(113)}},
+        {"xterm", "\x1b[21;14~", {ext(113)}},
+        {"xterm", "\x1b[21;15~", {ext(113)}},
+        {"xterm", "\x1b[21;16~", {ext(113)}},
+        {"xterm", "\x1b[1;9A", {ext(152)}},
+        {"xterm", "\x1b[1;13P", {ext(104)}},
         {"xterm", "\x1b[23~", {ext(133)}},
         {"xterm", "\x1b[24;2~", {ext(136)}},
         {"xterm", "\x1b[A", {ext(72)}},
