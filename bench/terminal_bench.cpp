@@ -6,6 +6,14 @@
 // bytes; bytes, CPU and wake-ups over an idle window; the latency from a key
 // (Right and Left in the parameter editor; Down and Up in dialog's menu) to
 // the end of the screen update it causes, and the CPU per key; peak RSS.
+// The program runs with automatic start off and no effect delays, so that the
+// keys reach the editor at once. A second table shows the program with the
+// velotar.cfg it writes itself, automatic start on: quiet through the whole
+// countdown, one wake-up when the timer fires.
+//
+// Every run must succeed: a program that fails to start or to end when told,
+// a key without an answer, or a velotar.cfg of an unexpected shape ends the
+// benchmark with a message and exit code 1 rather than a flattering figure.
 //
 //   terminal_bench [--program PATH] [--runs N] [--idle-seconds S] [--keys K]
 
@@ -23,6 +31,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +41,11 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using vt::testing::PtyHarness;
 using vt::testing::PtyOptions;
+
+// A run that cannot give an honest figure.
+struct BenchFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 double ms_since(Clock::time_point t0, Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t - t0).count();
@@ -66,13 +80,21 @@ long peak_rss_kb(pid_t pid) {
     return -1;
 }
 
+struct Key {
+    const char* name;
+    std::string bytes;
+};
+
 struct Subject {
     std::string name;
     PtyOptions options;
     // Brings the program to where the keys are measured.
     std::string prepare;
-    std::vector<std::string> keys;
-    std::string quit;
+    std::vector<Key> keys;
+    // Sent one by one, each once the screen has settled after the last.
+    std::vector<std::string> quit;
+    // The exit code the quit keys lead to.
+    int exit_code = 0;
 };
 
 struct Figures {
@@ -83,8 +105,19 @@ struct Figures {
     double idle_cpu_percent = 0;
     double idle_wakeups_per_s = 0;
     double key_latency_ms = 0; // median over the run's keys
-    double key_cpu_ms = 0;     // per key
+    double key_cpu_ms = 0;     // per answered key
     double peak_rss_kb = 0;
+};
+
+// The program with automatic start on, waiting for its timer.
+struct AutostartFigures {
+    double paint_bytes = 0;
+    double countdown_s = 0; // the quiet part of the countdown that was measured
+    double countdown_bytes = 0;
+    double countdown_cpu_percent = 0;
+    double countdown_wakeups = 0;
+    double firing_wakeups = 0; // from the end of the quiet part to the firing's first byte
+    double fired_after_s = 0;  // from the start
 };
 
 struct Settings {
@@ -107,6 +140,12 @@ Clock::time_point until_quiet(PtyHarness& h, std::chrono::milliseconds quiet,
     return last;
 }
 
+// Pumps output until the time point, whatever comes.
+void pump_until(PtyHarness& h, Clock::time_point until) {
+    for (auto now = Clock::now(); now < until; now = Clock::now())
+        h.pump(std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + 1ms);
+}
+
 // Cursor keys as the terminal would send them: in the SS3 form once the
 // program has switched the cursor keys to application mode.
 std::string as_terminal_sends(const PtyHarness& h, const std::string& key) {
@@ -127,77 +166,208 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-std::optional<Figures> measure(const Subject& s, const Settings& settings) {
+struct Painted {
+    double first_byte_ms = 0;
+    double settled_ms = 0;
+    double bytes = 0;
+};
+
+Painted first_paint(PtyHarness& h, Clock::time_point t0, const std::string& who) {
+    if (!h.wait_until([&] { return !h.output().empty(); }, 10s))
+        throw BenchFailure(who + ": no output within 10 s of the start");
+    Painted p;
+    p.first_byte_ms = ms_since(t0, Clock::now());
+    p.settled_ms = ms_since(t0, until_quiet(h, 300ms, Clock::now()));
+    p.bytes = static_cast<double>(h.output().size());
+    return p;
+}
+
+void expect_exit(PtyHarness& h, int code, const std::string& who) {
+    const auto status = h.wait_exit(5s);
+    if (!status) {
+        h.signal(SIGTERM);
+        h.wait_exit(5s);
+        throw BenchFailure(who + ": still running 5 s after its quit keys");
+    }
+    if (!status->exited || status->code != code)
+        throw BenchFailure(who + ": ended " +
+                           (status->exited ? "with exit code " + std::to_string(status->code)
+                                           : "by signal " + std::to_string(status->signal)) +
+                           ", expected exit code " + std::to_string(code));
+}
+
+void send_quit(PtyHarness& h, const Subject& s, const std::string& who) {
+    for (const std::string& key : s.quit) {
+        until_quiet(h, 300ms, Clock::now());
+        h.send(key);
+    }
+    expect_exit(h, s.exit_code, who);
+}
+
+Figures measure(const Subject& s, const Settings& settings, const std::string& who) {
     Figures f;
     const auto t0 = Clock::now();
     PtyHarness h(s.options);
-    if (!h.wait_until([&] { return !h.output().empty(); }, 10s)) return std::nullopt;
-    f.first_byte_ms = ms_since(t0, Clock::now());
-    const auto painted = until_quiet(h, 300ms, Clock::now());
-    f.settled_ms = ms_since(t0, painted);
-    f.paint_bytes = static_cast<double>(h.output().size());
+    const Painted painted = first_paint(h, t0, who);
+    f.first_byte_ms = painted.first_byte_ms;
+    f.settled_ms = painted.settled_ms;
+    f.paint_bytes = painted.bytes;
 
     // Idle: nothing is sent; everything the program does now is its own.
     const Cpu idle_start = read_cpu(h.pid());
     const std::size_t idle_mark = h.mark();
-    const auto idle_until = Clock::now() + std::chrono::duration<double>(settings.idle_seconds);
-    while (Clock::now() < idle_until)
-        h.pump(std::chrono::duration_cast<std::chrono::milliseconds>(idle_until - Clock::now()));
+    const auto idle_begin = Clock::now();
+    pump_until(h, idle_begin + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(settings.idle_seconds)));
     const Cpu idle_end = read_cpu(h.pid());
     f.idle_bytes = static_cast<double>(h.since(idle_mark).size());
     f.idle_cpu_percent = (idle_end.ns - idle_start.ns) / (settings.idle_seconds * 1e9) * 100;
     f.idle_wakeups_per_s = (idle_end.slices - idle_start.slices) / settings.idle_seconds;
 
     if (!s.prepare.empty()) {
+        const std::size_t mark = h.mark();
         h.send(s.prepare);
+        if (!h.wait_until([&] { return h.mark() > mark; }, 2s))
+            throw BenchFailure(who + ": no answer within 2 s to the key that prepares the keys");
         until_quiet(h, 300ms, Clock::now());
     }
     std::vector<double> latencies;
     const Cpu keys_start = read_cpu(h.pid());
     for (int k = 0; k < settings.keys; ++k) {
+        const Key& key = s.keys[static_cast<std::size_t>(k) % s.keys.size()];
         const std::size_t mark = h.mark();
         const auto sent = Clock::now();
-        h.send(as_terminal_sends(h, s.keys[static_cast<std::size_t>(k) % s.keys.size()]));
-        if (!h.wait_until([&] { return h.mark() > mark; }, 2s)) continue;
+        h.send(as_terminal_sends(h, key.bytes));
+        if (!h.wait_until([&] { return h.mark() > mark; }, 2s))
+            throw BenchFailure(who + ": key " + std::to_string(k + 1) + " (" + key.name +
+                               ") got no answer within 2 s");
         const auto end = until_quiet(h, 50ms, Clock::now());
         latencies.push_back(ms_since(sent, end));
     }
     const Cpu keys_end = read_cpu(h.pid());
     f.key_latency_ms = median(latencies);
-    f.key_cpu_ms = (keys_end.ns - keys_start.ns) / 1e6 / settings.keys;
+    if (!latencies.empty())
+        f.key_cpu_ms = (keys_end.ns - keys_start.ns) / 1e6 / static_cast<double>(latencies.size());
     f.peak_rss_kb = static_cast<double>(peak_rss_kb(h.pid()));
 
-    h.send(s.quit);
-    if (!h.wait_exit(5s)) h.signal(SIGTERM);
-    h.wait_exit(5s);
+    send_quit(h, s, who);
     return f;
 }
 
-// A directory with the program's configuration: automatic start off, effects
-// quick, so that the keys reach the editor at once.
-std::string prepare_program_dir(const std::string& program) {
+// The program with automatic start on: quiet from the settled first paint to
+// shortly before the timer is due, then the firing, seen as the first byte of
+// the driver start.
+AutostartFigures measure_autostart(const Subject& s, double autostart_seconds,
+                                   const std::string& who) {
+    AutostartFigures f;
+    const auto t0 = Clock::now();
+    PtyHarness h(s.options);
+    f.paint_bytes = first_paint(h, t0, who).bytes;
+    const auto settled = Clock::now();
+    const auto due = t0 + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(autostart_seconds));
+    const auto quiet_end = due - 500ms;
+    if (quiet_end <= settled) throw BenchFailure(who + ": the first paint took the countdown");
+
+    const Cpu start = read_cpu(h.pid());
+    const std::size_t mark = h.mark();
+    pump_until(h, quiet_end);
+    const Cpu end = read_cpu(h.pid());
+    f.countdown_s = std::chrono::duration<double>(quiet_end - settled).count();
+    f.countdown_bytes = static_cast<double>(h.since(mark).size());
+    f.countdown_cpu_percent = (end.ns - start.ns) / (f.countdown_s * 1e9) * 100;
+    f.countdown_wakeups = end.slices - start.slices;
+
+    const std::size_t before_firing = h.mark();
+    if (!h.wait_until([&] { return h.mark() > before_firing; }, 5s))
+        throw BenchFailure(who + ": the automatic start did not fire within 4.5 s of its time");
+    f.fired_after_s = std::chrono::duration<double>(Clock::now() - t0).count();
+    f.firing_wakeups = read_cpu(h.pid()).slices - end.slices;
+
+    // The drivers are not there: the start fails quickly and the menu returns.
+    until_quiet(h, 500ms, Clock::now());
+    send_quit(h, s, who);
+    return f;
+}
+
+std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// velotar.cfg as CR LF lines, of the shape this benchmark knows.
+constexpr std::size_t kConfigLines = 49;
+constexpr int kAutostartLine = 39, kLedDelayLine = 41, kScrollDelayLine = 43;
+
+std::vector<std::string> config_lines(const std::string& path) {
+    const std::string text = read_whole(path);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            throw BenchFailure(path + ": a line without CR LF at byte " + std::to_string(start));
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (lines.size() != kConfigLines)
+        throw BenchFailure(path + ": " + std::to_string(lines.size()) + " lines, expected " +
+                           std::to_string(kConfigLines));
+    for (int n : {kAutostartLine, kLedDelayLine, kScrollDelayLine}) {
+        const std::string& value = lines[static_cast<std::size_t>(n - 1)];
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+            throw BenchFailure(path + ": line " + std::to_string(n) + " is \"" + value +
+                               "\", expected a number");
+    }
+    return lines;
+}
+
+// Two directories with the configuration the program writes on its first
+// start: one as written, one with automatic start off and the effects'
+// delays 0, so that the keys reach the editor at once.
+struct Dirs {
+    std::string fast;
+    std::string defaults;
+    std::vector<std::string> default_lines;
+    Dirs() = default;
+    Dirs(const Dirs&) = delete;
+    Dirs& operator=(const Dirs&) = delete;
+    ~Dirs() {
+        std::error_code ec;
+        if (!fast.empty()) std::filesystem::remove_all(fast, ec);
+        if (!defaults.empty()) std::filesystem::remove_all(defaults, ec);
+    }
+};
+
+std::string make_dir() {
     char pattern[] = "/tmp/velotar-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr) throw BenchFailure("cannot make a directory in /tmp");
+    return pattern;
+}
+
+void prepare_dirs(const std::string& program, Dirs& dirs) {
+    dirs.fast = make_dir();
+    dirs.defaults = make_dir();
     {
         PtyOptions o;
         o.path = program;
-        o.working_dir = dir;
+        o.working_dir = dirs.defaults;
         PtyHarness first(o);
-        first.wait_exit(10s);
+        const auto status = first.wait_exit(10s);
+        if (!status || !status->exited)
+            throw BenchFailure(program +
+                               ": the first start, which writes velotar.cfg, did not end");
     }
-    const std::string cfg = dir + "/velotar.cfg";
-    std::ifstream in(cfg, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string lines = text.str();
-    const std::pair<int, const char*> values[] = {{39, "0"}, {41, "1"}, {43, "1"}};
-    for (auto [n, value] : values) {
-        std::size_t start = 0;
-        for (int i = 1; i < n; ++i) start = lines.find("\r\n", start) + 2;
-        lines.replace(start, lines.find("\r\n", start) - start, value);
-    }
-    std::ofstream(cfg, std::ios::binary) << lines;
-    return dir;
+    const std::string cfg = dirs.defaults + "/velotar.cfg";
+    dirs.default_lines = config_lines(cfg);
+    std::vector<std::string> lines = dirs.default_lines;
+    for (int n : {kAutostartLine, kLedDelayLine, kScrollDelayLine})
+        lines[static_cast<std::size_t>(n - 1)] = "0";
+    std::ofstream out(dirs.fast + "/velotar.cfg", std::ios::binary);
+    for (const std::string& line : lines) out << line << "\r\n";
+    if (!out.flush()) throw BenchFailure("cannot write " + dirs.fast + "/velotar.cfg");
 }
 
 std::string default_program() {
@@ -212,55 +382,73 @@ struct Row {
     const char* target; // the program's figure as a share of dialog's
 };
 
-} // namespace
+struct AutostartRow {
+    const char* figure;
+    double AutostartFigures::*field;
+    const char* target;
+};
 
-int main(int argc, char** argv) {
-    Settings settings;
-    settings.program = default_program();
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        if (flag == "--program")
-            settings.program = argv[i + 1];
-        else if (flag == "--runs")
-            settings.runs = std::atoi(argv[i + 1]);
-        else if (flag == "--idle-seconds")
-            settings.idle_seconds = std::atof(argv[i + 1]);
-        else if (flag == "--keys")
-            settings.keys = std::atoi(argv[i + 1]);
-    }
-    if (!std::filesystem::exists(settings.program) || !std::filesystem::exists("/usr/bin/dialog")) {
-        std::fprintf(stderr, "needs %s and /usr/bin/dialog\n", settings.program.c_str());
-        return 1;
-    }
-    const std::string dir = prepare_program_dir(settings.program);
+int run(const Settings& settings) {
+    Dirs dirs;
+    prepare_dirs(settings.program, dirs);
     const std::vector<std::pair<std::string, std::string>> env = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"COLORTERM", ""}};
 
-    Subject program{"velotar", {}, "\x1bOP", {"\x1b[C", "\x1b[D"}, "\x1b[21~"};
+    // F1 opens the PCTNC editor; from there F10 saves and returns to the
+    // menu, where F10 quits.
+    Subject program{"velotar",
+                    {},
+                    "\x1bOP",
+                    {{"Right", "\x1b[C"}, {"Left", "\x1b[D"}},
+                    {"\x1b[21~", "\x1b[21~"}};
     program.options.path = settings.program;
-    program.options.working_dir = dir;
+    program.options.working_dir = dirs.fast;
     program.options.env = env;
-    // From the editor, F10 saves and returns to the menu; F10 there quits.
-    program.quit = "\x1b[21~\x1b[21~";
 
-    Subject dialog{"dialog", {}, "", {"\x1b[B", "\x1b[A"}, "\x1b"};
+    Subject defaults = program;
+    defaults.name = "velotar (default velotar.cfg)";
+    defaults.options.working_dir = dirs.defaults;
+    defaults.quit = {"\x1b[21~"};
+    const double autostart_seconds = std::stod(dirs.default_lines[kAutostartLine - 1]);
+    if (autostart_seconds < 2)
+        throw BenchFailure("the default automatic start of " +
+                           dirs.default_lines[kAutostartLine - 1] + " s is too short to measure");
+
+    // Escape leaves dialog's menu with its code for Escape.
+    Subject dialog{"dialog", {}, "", {{"Down", "\x1b[B"}, {"Up", "\x1b[A"}}, {"\x1b"}, 255};
     dialog.options.path = "/usr/bin/dialog";
     dialog.options.args = {"--menu",   "Choose a driver", "20", "60",        "10", "1",     "PCTNC",
                            "2",        "TFPCX",           "3",  "DOS shell", "4",  "Start", "5",
                            "Greetings"};
-    dialog.options.working_dir = dir;
+    dialog.options.working_dir = dirs.fast;
     dialog.options.env = env;
 
+    auto who = [](const Subject& s, int r) {
+        return s.name + (r < 0 ? std::string(" warm-up run") : " run " + std::to_string(r + 1));
+    };
     std::vector<Figures> ours, theirs;
+    std::vector<AutostartFigures> autostart;
     // One warm-up of each, then alternating runs.
-    measure(program, settings);
-    measure(dialog, settings);
+    measure(program, settings, who(program, -1));
+    measure(dialog, settings, who(dialog, -1));
     for (int r = 0; r < settings.runs; ++r) {
-        if (auto f = measure(program, settings)) ours.push_back(*f);
-        if (auto f = measure(dialog, settings)) theirs.push_back(*f);
+        ours.push_back(measure(program, settings, who(program, r)));
+        theirs.push_back(measure(dialog, settings, who(dialog, r)));
+        autostart.push_back(measure_autostart(defaults, autostart_seconds, who(defaults, r)));
     }
-    std::filesystem::remove_all(dir);
 
+    std::printf("set-up, each on an 80x25 pseudo-terminal with TERM=xterm-256color, "
+                "LANG=C.UTF-8:\n");
+    std::printf("  velotar  %s, velotar.cfg as it writes it but automatic start 0 (off),\n"
+                "           LED delay 0 and scroll delay 0; F1 opens the PCTNC editor, the keys\n"
+                "           are Right and Left there in turn; F10 F10 saves and quits\n",
+                settings.program.c_str());
+    std::printf("  dialog   /usr/bin/dialog --menu with 5 entries; the keys are Down and Up in\n"
+                "           turn; Escape quits\n");
+    std::printf("  The key figures compare the editor's Right/Left with dialog's Down/Up.\n\n");
+    std::printf("%d interleaved runs after one warm-up each, idle window %.1f s, %d keys per "
+                "run, every key answered\n",
+                settings.runs, settings.idle_seconds, settings.keys);
     const Row rows[] = {
         {"first byte (ms)", &Figures::first_byte_ms, ""},
         {"settled first paint (ms)", &Figures::settled_ms, "<= 0.6"},
@@ -272,8 +460,6 @@ int main(int argc, char** argv) {
         {"CPU per key (ms)", &Figures::key_cpu_ms, "<= 0.5"},
         {"peak RSS (kB)", &Figures::peak_rss_kb, "<= 0.7"},
     };
-    std::printf("%d interleaved runs, idle window %.1f s, %d keys per run\n", settings.runs,
-                settings.idle_seconds, settings.keys);
     std::printf("%-28s %12s %12s %10s   %s\n", "figure (median)", "velotar", "dialog", "ratio",
                 "target");
     for (const Row& row : rows) {
@@ -285,5 +471,69 @@ int main(int argc, char** argv) {
         if (mb > 0) std::snprintf(ratio, sizeof ratio, "%.3f", ma / mb);
         std::printf("%-28s %12.3f %12.3f %10s   %s\n", row.figure, ma, mb, ratio, row.target);
     }
+
+    std::printf("\nvelotar with the velotar.cfg it writes (automatic start %s s, LED delay %s, "
+                "scroll delay %s),\nfrom the settled first paint to the timer's firing:\n",
+                dirs.default_lines[kAutostartLine - 1].c_str(),
+                dirs.default_lines[kLedDelayLine - 1].c_str(),
+                dirs.default_lines[kScrollDelayLine - 1].c_str());
+    const AutostartRow autostart_rows[] = {
+        {"first paint (bytes)", &AutostartFigures::paint_bytes, ""},
+        {"countdown measured (s)", &AutostartFigures::countdown_s, "up to 0.5 s before due"},
+        {"countdown output (bytes)", &AutostartFigures::countdown_bytes, "0"},
+        {"countdown CPU (% of a core)", &AutostartFigures::countdown_cpu_percent, "~0"},
+        {"countdown wake-ups", &AutostartFigures::countdown_wakeups, "0"},
+        {"wake-ups to the firing", &AutostartFigures::firing_wakeups, "1, the firing"},
+        {"fired after the start (s)", &AutostartFigures::fired_after_s, "the automatic start"},
+    };
+    std::printf("%-28s %12s   %s\n", "figure (median)", "velotar", "target");
+    for (const AutostartRow& row : autostart_rows) {
+        std::vector<double> a;
+        for (const auto& f : autostart) a.push_back(f.*row.field);
+        std::printf("%-28s %12.3f   %s\n", row.figure, median(a), row.target);
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    settings.program = default_program();
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "terminal_bench: %s wants a value\n", flag.c_str());
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (flag == "--program")
+            settings.program = value;
+        else if (flag == "--runs")
+            settings.runs = std::atoi(value);
+        else if (flag == "--idle-seconds")
+            settings.idle_seconds = std::atof(value);
+        else if (flag == "--keys")
+            settings.keys = std::atoi(value);
+        else {
+            std::fprintf(stderr, "terminal_bench: unknown option %s\n", flag.c_str());
+            return 2;
+        }
+    }
+    if (settings.runs < 1 || settings.keys < 1 || !(settings.idle_seconds > 0)) {
+        std::fprintf(stderr,
+                     "terminal_bench: --runs, --keys and --idle-seconds must be positive\n");
+        return 2;
+    }
+    if (!std::filesystem::exists(settings.program) || !std::filesystem::exists("/usr/bin/dialog")) {
+        std::fprintf(stderr, "terminal_bench: needs %s and /usr/bin/dialog\n",
+                     settings.program.c_str());
+        return 1;
+    }
+    try {
+        return run(settings);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "terminal_bench: FAILED: %s\n", failure.what());
+        return 1;
+    }
 }
