@@ -1,14 +1,8 @@
 #include "app/application.h"
 
-#include "console/key_text.h"
 #include "console/numbers.h"
-#include "editor/parameter_editor.h"
-#include "effects/led_animation.h"
-#include "effects/screen_wipe.h"
 #include "launch/driver_start.h"
-#include "screens/greetings.h"
 #include "screens/main_screen.h"
-#include "screens/status_panels.h"
 #include "settings/config_file.h"
 #include "settings/credits.h"
 #include "settings/parameter_file.h"
@@ -80,66 +74,6 @@ void App::arm_autostart() {
 void App::autostart() {
     start_drivers(console_, config_, settings_, flags_);
     throw Continue{Entry::full_start};
-}
-
-void App::main_loop() {
-    for (;;) {
-        draw_key_bar(console_, config_);
-        draw_pctnc_panel(console_, config_);
-        draw_pctnc_values(console_, settings_);
-        draw_tfpcx_panel(console_, config_);
-        draw_tfpcx_values(console_, settings_);
-        std::string key = console_.poll_key();
-        if (key.empty()) {
-            // Nothing changes until a key arrives or the timer falls due.
-            console_.wait_for_input();
-            continue;
-        }
-        upper_case_key(key);
-
-        if (key == extended_key(scan::f1) || key == extended_key(scan::f2)) {
-            play_led_animation(console_, config_, flags_);
-            console_.interval_timer_off();
-            run_parameter_editor(console_, config_, settings_, editor_, flags_,
-                                 key == extended_key(scan::f1) ? Driver::pctnc : Driver::tfpcx);
-            throw Continue{Entry::reload_parameters};
-        }
-        if (key == extended_key(scan::f3)) {
-            play_led_animation(console_, config_, flags_);
-            console_.interval_timer_off();
-            run_dos_shell(console_, config_, flags_);
-            throw Continue{Entry::rebuild_screen};
-        }
-        if (key == extended_key(scan::f5)) {
-            play_led_animation(console_, config_, flags_);
-            console_.interval_timer_off();
-            start_drivers(console_, config_, settings_, flags_);
-            throw Continue{Entry::full_start};
-        }
-        if (key == extended_key(scan::shift_f5)) {
-            play_led_animation(console_, config_, flags_);
-            console_.interval_timer_off();
-            start_drivers_verbose(console_, config_, settings_, flags_);
-            throw Continue{Entry::full_start};
-        }
-        if (key == extended_key(scan::f8)) {
-            play_led_animation(console_, config_, flags_);
-            console_.interval_timer_off();
-            show_greetings(console_, config_, flags_);
-            console_.interval_timer_on();
-            continue; // the remaining rows cannot match this key
-        }
-        if (key == extended_key(scan::f10)) {
-            play_led_animation(console_, config_, flags_);
-            console_.interval_timer_off();
-            quit_program(console_, config_, flags_);
-        }
-        if (key == kEscapeKey && config_.escape_keyword == "ESC") {
-            console_.interval_timer_off();
-            play_led_animation(console_, config_, flags_);
-            quit_program(console_, config_, flags_);
-        }
-    }
 }
 
 // ---- error handlers --------------------------------------------------------

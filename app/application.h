@@ -14,6 +14,8 @@
 #include "settings/menu_config.h"
 #include "settings/shared_flags.h"
 
+#include <vector>
+
 namespace vt {
 
 enum class Entry {
@@ -44,6 +46,9 @@ class App {
   private:
     [[noreturn]] void startup(Entry entry);
     [[noreturn]] void main_loop();
+    // The main loop's keys, one row each (app/main_loop.cpp).
+    struct KeyRow;
+    static const std::vector<KeyRow>& key_rows();
     void arm_autostart();
     [[noreturn]] void autostart();
 

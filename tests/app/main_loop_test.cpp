@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace vt::testing {
 namespace {
 
@@ -63,6 +67,59 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"EscapeWithKeywordAndMore", kEscape, "ESC x", false},
                       KeyCase{"LetterIgnored", "q", "ESC", false},
                       KeyCase{"EnterIgnored", "\r", "ESC", false}),
+    CaseName());
+
+struct ActionCase {
+    const char* name;
+    std::vector<std::string> keys; // the action's key, then what the action reads
+};
+void PrintTo(const ActionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ActionKeys : public ::testing::TestWithParam<ActionCase> {};
+
+// Every action plays the LED animation and has the autostart timer off while
+// it runs: seen when its command runs, when it reads its last key, when it
+// waits for a key, or at its end.
+TEST_P(ActionKeys, PlayTheAnimationAndSwitchTheTimerOff) {
+    ProgramRun run(config_with(kNoPauses, {{49, "ESC"}})); // autostart after 15 s
+    for (const std::string& key : GetParam().keys) run.key(key);
+    std::optional<bool> timer_on_in_command;
+    std::optional<bool> timer_on_at_last_key;
+    std::size_t keys_read = 0;
+    run.keys.on_key = [&](const std::string&) {
+        if (++keys_read == GetParam().keys.size() && keys_read > 1)
+            timer_on_at_last_key = run.app->console().interval_timer_is_on();
+    };
+    run.during_command = [&](const std::string&) {
+        timer_on_in_command = run.app->console().interval_timer_is_on();
+        throw StopScenario{};
+    };
+    run.go();
+    // The animation ran first (the greetings' Escape cuts it short).
+    ASSERT_FALSE(run.platform.leds.values.empty());
+    EXPECT_EQ(run.platform.leds.values.front(), kFiveRounds.front());
+    if (timer_on_in_command) {
+        EXPECT_FALSE(*timer_on_in_command);
+    } else if (timer_on_at_last_key) {
+        EXPECT_FALSE(*timer_on_at_last_key);
+    } else if (run.exhausted) {
+        EXPECT_FALSE(run.app->console().interval_timer_is_on());
+    } else {
+        EXPECT_EQ(run.exit_code, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ActionKeys,
+    ::testing::Values(ActionCase{"F1 edits PCTNC", {kF1}}, ActionCase{"F2 edits TFPCX", {kF2}},
+                      ActionCase{"F3 opens the shell", {kF3}},
+                      ActionCase{"F5 starts the drivers", {kF5}},
+                      ActionCase{"Shift F5 starts them verbosely", {kShiftF5}},
+                      ActionCase{"F8 shows the greetings until Escape", {kF8, kEscape, kEscape}},
+                      ActionCase{"F10 quits", {kF10}},
+                      ActionCase{"Escape quits with ESC", {kEscape}}),
     CaseName());
 
 TEST(MainLoop, EscapeQuitSwitchesTimerOffBeforeTheAnimation) {

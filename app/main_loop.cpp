@@ -1,0 +1,117 @@
+// The main loop and its key dispatch table.
+
+#include "app/application.h"
+#include "console/key_text.h"
+#include "editor/parameter_editor.h"
+#include "effects/led_animation.h"
+#include "effects/screen_wipe.h"
+#include "launch/driver_start.h"
+#include "screens/greetings.h"
+#include "screens/main_screen.h"
+#include "screens/status_panels.h"
+
+#include <string>
+
+namespace vt {
+
+namespace {
+
+// What runs before a row's action. Escape switches the timer off before the
+// animation, so that the autostart cannot fire inside it; the function keys
+// let it fire there.
+enum class Before { animation_then_timer_off, timer_off_then_animation };
+
+// Where control goes once a row's action is done: an entry of the start-up
+// sequence, back into this pass (whose remaining rows cannot match the same
+// key), or nowhere, the action having ended the program.
+enum class Next { reload_parameters, rebuild_screen, full_start, this_pass, end };
+
+} // namespace
+
+struct App::KeyRow {
+    std::string key; // as poll_key returns it, upper-cased
+    // Whether the row applies with this configuration.
+    bool (*applies)(const MenuConfig& config);
+    Before before;
+    void (*action)(App& app);
+    Next next;
+};
+
+const std::vector<App::KeyRow>& App::key_rows() {
+    const auto always = [](const MenuConfig&) { return true; };
+    static const std::vector<KeyRow> rows = {
+        {extended_key(scan::f1), always, Before::animation_then_timer_off,
+         [](App& a) {
+             run_parameter_editor(a.console_, a.config_, a.settings_, a.editor_, a.flags_,
+                                  Driver::pctnc);
+         },
+         Next::reload_parameters},
+        {extended_key(scan::f2), always, Before::animation_then_timer_off,
+         [](App& a) {
+             run_parameter_editor(a.console_, a.config_, a.settings_, a.editor_, a.flags_,
+                                  Driver::tfpcx);
+         },
+         Next::reload_parameters},
+        {extended_key(scan::f3), always, Before::animation_then_timer_off,
+         [](App& a) { run_dos_shell(a.console_, a.config_, a.flags_); }, Next::rebuild_screen},
+        {extended_key(scan::f5), always, Before::animation_then_timer_off,
+         [](App& a) { start_drivers(a.console_, a.config_, a.settings_, a.flags_); },
+         Next::full_start},
+        {extended_key(scan::shift_f5), always, Before::animation_then_timer_off,
+         [](App& a) { start_drivers_verbose(a.console_, a.config_, a.settings_, a.flags_); },
+         Next::full_start},
+        // The greetings are the one action after which the menu carries on,
+        // its countdown started afresh.
+        {extended_key(scan::f8), always, Before::animation_then_timer_off,
+         [](App& a) {
+             show_greetings(a.console_, a.config_, a.flags_);
+             a.console_.interval_timer_on();
+         },
+         Next::this_pass},
+        {extended_key(scan::f10), always, Before::animation_then_timer_off,
+         [](App& a) { quit_program(a.console_, a.config_, a.flags_); }, Next::end},
+        {kEscapeKey, [](const MenuConfig& config) { return config.escape_keyword == "ESC"; },
+         Before::timer_off_then_animation,
+         [](App& a) { quit_program(a.console_, a.config_, a.flags_); }, Next::end},
+    };
+    return rows;
+}
+
+void App::main_loop() {
+    for (;;) {
+        draw_key_bar(console_, config_);
+        draw_pctnc_panel(console_, config_);
+        draw_pctnc_values(console_, settings_);
+        draw_tfpcx_panel(console_, config_);
+        draw_tfpcx_values(console_, settings_);
+        std::string key = console_.poll_key();
+        if (key.empty()) {
+            // Nothing changes until a key arrives or the timer falls due.
+            console_.wait_for_input();
+            continue;
+        }
+        upper_case_key(key);
+
+        for (const KeyRow& row : key_rows()) {
+            if (key != row.key || !row.applies(config_)) continue;
+            if (row.before == Before::timer_off_then_animation) console_.interval_timer_off();
+            play_led_animation(console_, config_, flags_);
+            if (row.before == Before::animation_then_timer_off) console_.interval_timer_off();
+            row.action(*this);
+            switch (row.next) {
+            case Next::reload_parameters:
+                throw Continue{Entry::reload_parameters};
+            case Next::rebuild_screen:
+                throw Continue{Entry::rebuild_screen};
+            case Next::full_start:
+                throw Continue{Entry::full_start};
+            case Next::this_pass:
+            case Next::end:
+                break;
+            }
+            break; // the first row that matches is the only one
+        }
+    }
+}
+
+} // namespace vt
