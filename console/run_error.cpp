@@ -37,12 +37,22 @@ struct ErrnoCode {
 
 // The one place where operating-system failures become PC error codes.
 constexpr ErrnoCode kErrnoCodes[] = {
-    {ENOENT, error_code::file_not_found},      {EACCES, error_code::permission_denied},
-    {EPERM, error_code::permission_denied},    {EROFS, error_code::permission_denied},
-    {ENOSPC, error_code::disk_full},           {EDQUOT, error_code::disk_full},
-    {EMFILE, error_code::too_many_files},      {ENFILE, error_code::too_many_files},
-    {EIO, error_code::device_io_error},        {ENOTDIR, error_code::path_not_found},
-    {ENAMETOOLONG, error_code::bad_file_name}, {ENOMEM, error_code::out_of_memory},
+    {ENOENT, error_code::file_not_found},
+    {EACCES, error_code::permission_denied},
+    {EPERM, error_code::permission_denied},
+    {EROFS, error_code::permission_denied},
+    {ENOSPC, error_code::disk_full},
+    {EDQUOT, error_code::disk_full},
+    {EMFILE, error_code::too_many_files},
+    {ENFILE, error_code::too_many_files},
+    {EIO, error_code::device_io_error},
+    {ENOTDIR, error_code::path_not_found},
+    {ENAMETOOLONG, error_code::bad_file_name},
+    {ENOMEM, error_code::out_of_memory},
+    // A write past the file-size limit fills the disk the process may use; a
+    // write to a pipe no one reads fails at the device.
+    {EFBIG, error_code::disk_full},
+    {EPIPE, error_code::device_io_error},
 };
 
 } // namespace

@@ -29,11 +29,29 @@ struct LeaveBuffer {
 LeaveBuffer g_leave[2];
 volatile sig_atomic_t g_leave_current = 0;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kAll[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,
-                        SIGFPE,  SIGILL, SIGABRT, SIGTSTP, SIGCONT, SIGWINCH};
-struct sigaction g_previous[std::size(kAll)];
+// Every signal whose default action ends the process, by how it is handled.
+// Ending: sent by someone to end the program.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Crash: the program's own fault or a limit it ran into; they dump core.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
+// Write: what the kernel sends a process whose write went to a closed pipe or
+// past the file-size limit.
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::size_t kHandled = std::size(kEndingSignals) + std::size(kCrashSignals) +
+                                 std::size(kWriteSignals) + std::size(kOtherSignals);
+int g_handled[kHandled];
+struct sigaction g_previous[kHandled];
+std::size_t g_handled_count = 0;
 
 void wake() {
     const char byte = 0;
@@ -61,6 +79,20 @@ void on_ending(int sig) {
 void on_crash(int sig) {
     restore_terminal();
     raise(sig);
+}
+
+// A write signal the kernel sent for one of the program's own writes comes
+// with the program as its sender: that write then fails with EPIPE or EFBIG,
+// which the program reports as the write's error, so the signal is let pass.
+// Sent by anyone else, it ends the program as the ending signals do.
+void on_write_signal(int sig, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+    restore_terminal();
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig); // delivered as the handler returns
 }
 
 void on_stop(int) {
@@ -98,16 +130,22 @@ void on_resize(int) {
     errno = saved_errno;
 }
 
-void handle(int sig, void (*handler)(int), int flags) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
+void handle(int sig, struct sigaction sa) {
     sigemptyset(&sa.sa_mask);
     // Signals that restore must not interrupt one another's restoring.
     for (int s : kEndingSignals) sigaddset(&sa.sa_mask, s);
-    sa.sa_flags = flags;
-    const auto i =
-        static_cast<std::size_t>(std::find(std::begin(kAll), std::end(kAll), sig) - kAll);
+    for (int s : kWriteSignals) sigaddset(&sa.sa_mask, s);
+    const std::size_t i = static_cast<std::size_t>(
+        std::find(g_handled, g_handled + g_handled_count, sig) - g_handled);
+    if (i == g_handled_count) g_handled[g_handled_count++] = sig;
     sigaction(sig, &sa, &g_previous[i]);
+}
+
+void handle(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    handle(sig, sa);
 }
 
 } // namespace
@@ -117,13 +155,21 @@ void install(const Setup& setup) {
     if (g_pipe[0] < 0 && pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
     for (int s : kEndingSignals) handle(s, on_ending, SA_RESETHAND);
     for (int s : kCrashSignals) handle(s, on_crash, SA_RESETHAND | SA_NODEFER);
+    for (int s : kWriteSignals) {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_write_signal;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        handle(s, sa);
+    }
     handle(SIGTSTP, on_stop, SA_RESTART);
     handle(SIGCONT, on_continue, SA_RESTART);
     handle(SIGWINCH, on_resize, SA_RESTART);
 }
 
 void uninstall() {
-    for (std::size_t i = 0; i < std::size(kAll); ++i) sigaction(kAll[i], &g_previous[i], nullptr);
+    for (std::size_t i = 0; i < g_handled_count; ++i)
+        sigaction(g_handled[i], &g_previous[i], nullptr);
+    g_handled_count = 0;
 }
 
 void set_leave_bytes(std::string_view bytes) {

@@ -1,9 +1,14 @@
 #pragma once
 // The program's signal handling on its terminal. Every way the process can
 // end or stop puts the terminal back as it was found:
-// - SIGTERM, SIGHUP, SIGINT, SIGQUIT: restore, then end by the signal;
-// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: restore, then the signal's own
-//   end (a core dump where the system keeps one);
+// - SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+//   SIGPROF, SIGIO, SIGPWR, SIGSTKFLT: restore, then end by the signal;
+// - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU:
+//   restore, then the signal's own end (a core dump where the system keeps
+//   one);
+// - SIGPIPE, SIGXFSZ: for the program's own write to a closed pipe or past
+//   the file-size limit, nothing (the write fails with EPIPE or EFBIG and
+//   reports its error); sent by another process, restore, then end by it;
 // - SIGTSTP: restore and stop; on resume, raw mode again and a repaint;
 // - SIGCONT after any stop: raw mode again and a repaint;
 // - SIGWINCH: a repaint at the new size.

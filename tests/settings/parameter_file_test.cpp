@@ -303,7 +303,7 @@ TEST(ParameterSaving, AFailureHalfWayLeavesTheOldFileWhole) {
         FileSizeLimit limit(old_file.size() / 2);
         code = error_code_of([&] { write_parameters(changed); });
     }
-    EXPECT_NE(0, code);
+    EXPECT_EQ(error_code::disk_full, code);
     EXPECT_EQ(old_file, read_file(kParameterFileName));
     EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
 }

@@ -242,7 +242,11 @@ TEST_F(EndToEnd, SignalsRestoreTheTerminal) {
     // No core files from the crash signals.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+    // Every signal whose default action ends the process.
+    const int ending[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                          SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT, SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS,
+                          SIGFPE,  SIGILL, SIGABRT, SIGTRAP,   SIGSYS,  SIGXCPU};
+    for (int sig : ending) {
         SCOPED_TRACE(strsignal(sig));
         auto p = start_menu();
         p->signal(sig);
@@ -256,6 +260,25 @@ TEST_F(EndToEnd, SignalsRestoreTheTerminal) {
         EXPECT_TRUE(diff.empty() || diff.rfind("cursor ", 0) == 0) << diff;
         EXPECT_EQ(p->cursor(), (CursorPos{expected_.row() + (expected_.col() == 1 ? 0 : 1), 1}));
     }
+}
+
+TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
+    PtyOptions o;
+    o.path = "/bin/sh";
+    o.args = {"-c", "ulimit -f 0 && exec '" + kProgram + "'"};
+    o.working_dir = dir_.path();
+    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    PtyHarness p(o);
+    ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
+        << differences(p, expected_);
+    p.send("\x1b[15~"); // F5: the driver start script cannot be written
+    ASSERT_TRUE(p.wait_until([&] { return row_has(p, 5, "Unknown error:  61 "); }, kPatience))
+        << p.row_text(5);
+    const auto status = p.wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    expect_modes_restored(p.modes());
 }
 
 TEST_F(EndToEnd, NothingIsWrittenWhileIdle) {
