@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include "console/numbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -38,7 +40,7 @@ void Console::console_color(int fg) {
 
 void Console::console_locate(int row, int col) {
     checkpoint();
-    model_.locate(Row{row}, Col{col});
+    model_.locate(row, col);
 }
 
 void Console::console_print(std::string_view text) {

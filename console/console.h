@@ -49,8 +49,8 @@ class Console {
     // Waits for a key or for the interval timer's next firing, whichever comes
     // first. The display is brought up to date before waiting.
     void wait_for_input();
+    // The light bits of the keyboard flag byte (keyboard_flag::...).
     void set_keyboard_flags(int value);
-    std::uint8_t keyboard_flags() const { return keyboard_flags_; }
 
     // ---- time ----
     // A counted pause of floor(iterations) iterations (none below 1), slept
@@ -65,14 +65,12 @@ class Console {
     void interval_timer_on();
     // Switches it off and discards a firing that is due.
     void interval_timer_off();
-    bool interval_timer_is_on() const { return timer_on_; }
 
     // ---- commands ----
     void run_command(const std::string& line);
 
     // ---- failures ----
     void register_error_handler(std::function<void(int)> handler);
-    bool handling_state() const { return handling_; }
     void leave_handling_state() { handling_ = false; }
     // Passes a failure to the registered handler, or, with none registered or
     // in the handling state, ends the program with the standard message.
@@ -80,16 +78,18 @@ class Console {
     // Program end: the display is brought up to date, then ProgramEnd.
     [[noreturn]] void end_program();
 
-    // ---- introspection for the program's wiring and tests ----
+    // ---- for tests and benchmarks only: the program never calls these ----
     ScreenModel& model() { return model_; }
     const ScreenModel& model() const { return model_; }
-    Clock& clock() { return platform_.clock; }
+    std::uint8_t keyboard_flags() const { return keyboard_flags_; }
+    bool interval_timer_is_on() const { return timer_on_; }
+    bool handling_state() const { return handling_; }
+
+  private:
     // Brings the display up to date.
     void flush();
     // Runs a due timer firing.
     void checkpoint();
-
-  private:
     void emit_inline(std::string_view text, bool line_end);
 
     Platform platform_;

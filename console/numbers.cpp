@@ -3,6 +3,7 @@
 #include "console/run_error.h"
 
 #include <cmath>
+#include <string>
 
 namespace vt {
 
@@ -25,6 +26,13 @@ std::int32_t to_whole_long(double value) {
     const double r = round_half_even(value);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw RunError(error_code::overflow);
     return static_cast<std::int32_t>(r);
+}
+
+std::string number_text(long n) {
+    std::string text = n < 0 ? "-" : " ";
+    text += std::to_string(n < 0 ? 0UL - static_cast<unsigned long>(n) : n);
+    text += ' ';
+    return text;
 }
 
 } // namespace vt

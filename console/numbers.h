@@ -1,8 +1,10 @@
 #pragma once
 // Numbers from the configuration file are kept as doubles exactly as read and
-// turned into whole numbers only where an operation needs one.
+// turned into whole numbers only where an operation needs one; and whole
+// numbers as the PC prints them.
 
 #include <cstdint>
+#include <string>
 
 namespace vt {
 
@@ -14,5 +16,9 @@ int to_whole(double value);
 
 // The whole number for a timer period: RunError 6 outside the 32-bit signed range.
 std::int32_t to_whole_long(double value);
+
+// A number as the PC prints it: a sign position (blank or "-"), the digits and
+// one trailing blank.
+std::string number_text(long n);
 
 } // namespace vt

@@ -44,10 +44,17 @@ class Display {
     virtual void write_inline(std::string_view cp437_text, bool line_end) = 0;
 };
 
+// The light bits of the PC's keyboard flag byte.
+namespace keyboard_flag {
+inline constexpr std::uint8_t scroll_lock = 16;
+inline constexpr std::uint8_t num_lock = 32;
+inline constexpr std::uint8_t caps_lock = 64;
+} // namespace keyboard_flag
+
 class Leds {
   public:
     virtual ~Leds() = default;
-    // The keyboard flag byte: bit 4 Scroll Lock, bit 5 Num Lock, bit 6 Caps Lock.
+    // The keyboard flag byte; only its keyboard_flag bits light anything.
     virtual void set(std::uint8_t flags) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "console/screen_model.h"
 
+#include "console/numbers.h"
 #include "console/run_error.h"
 
 #include <algorithm>
@@ -30,11 +31,11 @@ void ScreenModel::color(int fg) {
     attr_ = make_attribute(fg_, bg_);
 }
 
-void ScreenModel::locate(Row row, Col col) {
-    const bool row_ok = (row.value >= top_ && row.value <= bottom_) || row.value == kRows;
-    if (!row_ok || col.value < 1 || col.value > kCols) illegal();
-    row_ = row.value;
-    col_ = col.value;
+void ScreenModel::locate(int row, int col) {
+    const bool row_ok = (row >= top_ && row <= bottom_) || row == kRows;
+    if (!row_ok || col < 1 || col > kCols) illegal();
+    row_ = row;
+    col_ = col;
 }
 
 void ScreenModel::new_line() {
@@ -63,13 +64,6 @@ void ScreenModel::print(std::string_view text) {
 
 void ScreenModel::print_inline(std::string_view text) {
     write_text(text);
-}
-
-std::string number_text(long n) {
-    std::string text = n < 0 ? "-" : " ";
-    text += std::to_string(n < 0 ? 0UL - static_cast<unsigned long>(n) : n);
-    text += ' ';
-    return text;
 }
 
 void ScreenModel::print_number(long n) {

@@ -11,16 +11,10 @@
 
 namespace vt {
 
+// Rows and columns are counted from 1, as on the PC, and every operation
+// takes the row first.
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
-
-// Rows and columns are counted from 1, as on the PC.
-struct Row {
-    int value;
-};
-struct Col {
-    int value;
-};
 
 struct Cell {
     std::uint8_t ch = ' ';
@@ -44,10 +38,6 @@ constexpr bool attr_blink(std::uint8_t attr) {
 
 using Frame = std::array<std::array<Cell, kCols>, kRows>;
 
-// A number as the PC prints it: a sign position (blank or "-"), the digits and
-// one trailing blank.
-std::string number_text(long n);
-
 class ScreenModel {
   public:
     ScreenModel();
@@ -56,7 +46,7 @@ class ScreenModel {
     void color(int fg, int bg);
     void color(int fg);
     // Row within the text window or 25, column 1..80, else RunError 5.
-    void locate(Row row, Col col);
+    void locate(int row, int col);
     void print(std::string_view text);
     void print_inline(std::string_view text);
     void print_number(long n);

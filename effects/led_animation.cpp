@@ -2,27 +2,28 @@
 
 #include "console/key_text.h"
 
+#include <cstdint>
+#include <span>
+
 namespace vt {
 
 namespace {
-constexpr int kNumLock = 32;
-constexpr int kCapsLock = 64;
-constexpr int kScrollLock = 16;
+
 constexpr int kRounds = 5;
+// The first pass lights Num Lock and Caps Lock, every later one all three in
+// turn; two lights together are never shown.
+constexpr std::uint8_t kFirstPass[] = {keyboard_flag::num_lock, keyboard_flag::caps_lock};
+constexpr std::uint8_t kLaterPass[] = {keyboard_flag::scroll_lock, keyboard_flag::num_lock,
+                                       keyboard_flag::caps_lock};
+
 } // namespace
 
 void play_led_animation(Console& console, const MenuConfig& config, const SharedFlags& flags) {
-    bool first_pass = true;
     for (int pass = 1;; ++pass) {
-        // The first pass lights Num Lock and Caps Lock, every later one all
-        // three in turn; two LEDs together (48) are never shown.
-        for (int v = kScrollLock; v <= kCapsLock; v += 16) {
-            if (first_pass && v == kScrollLock) {
-                v = kNumLock;
-                first_pass = false;
-            }
-            if (v == kNumLock + kScrollLock) v = kCapsLock;
-            console.set_keyboard_flags(v);
+        const std::span<const std::uint8_t> lights =
+            pass == 1 ? std::span<const std::uint8_t>(kFirstPass) : kLaterPass;
+        for (const std::uint8_t light : lights) {
+            console.set_keyboard_flags(light);
             const std::string key = console.poll_key();
             if (key == kEscapeKey) {
                 console.set_keyboard_flags(0);

@@ -12,9 +12,9 @@ constexpr unsigned long kKeyboardOwnsLights = 0xFF;
 
 unsigned char led_bits(std::uint8_t flags) {
     unsigned char bits = 0;
-    if (flags & 16) bits |= LED_SCR;
-    if (flags & 32) bits |= LED_NUM;
-    if (flags & 64) bits |= LED_CAP;
+    if (flags & keyboard_flag::scroll_lock) bits |= LED_SCR;
+    if (flags & keyboard_flag::num_lock) bits |= LED_NUM;
+    if (flags & keyboard_flag::caps_lock) bits |= LED_CAP;
     return bits;
 }
 

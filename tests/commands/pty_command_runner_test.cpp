@@ -46,10 +46,10 @@ class CommandRunnerTest : public ::testing::Test {
 };
 
 TEST_F(CommandRunnerTest, TextLandsAtTheCursorInItsColoursOverWhatWasDrawn) {
-    model.locate(Row{5}, Col{1});
+    model.locate(5, 1);
     model.color(15, 1);
     model.print_inline("XXXXXXXXXX");
-    model.locate(Row{5}, Col{3});
+    model.locate(5, 3);
     program("paint", R"(printf '\033[33;44mHi\033[0m')");
 
     run("paint");
@@ -120,10 +120,10 @@ TEST_F(CommandRunnerTest, CharactersComeBackAsCodePage437) {
 }
 
 TEST_F(CommandRunnerTest, OutputScrollsTheWholeScreen) {
-    model.locate(Row{1}, Col{1});
+    model.locate(1, 1);
     model.print_inline("TITLE");
     model.text_window(2, 25);
-    model.locate(Row{25}, Col{1});
+    model.locate(25, 1);
     program("lines", R"(printf 'a\nb\n')");
 
     run("lines");
@@ -161,7 +161,7 @@ class WrapTest : public CommandRunnerTest, public ::testing::WithParamInterface<
 
 TEST_P(WrapTest, WrapsAsThePcDid) {
     const WrapCase& c = GetParam();
-    model.locate(Row{c.start_row}, Col{1});
+    model.locate(c.start_row, 1);
     if (c.start_past_end) model.print_inline(std::string(80, '-'));
     program("wrap", std::string("printf '") + c.output + "'");
 

@@ -15,9 +15,9 @@ ScreenModel text_mode() {
 
 TEST(ScreenModel, EightyCharactersOnLastRowScrollOnce) {
     ScreenModel m = text_mode();
-    m.locate(Row{1}, Col{1});
+    m.locate(1, 1);
     m.print("top");
-    m.locate(Row{25}, Col{1});
+    m.locate(25, 1);
     m.print(std::string(80, 'x'));
     EXPECT_EQ(m.row(), 25);
     EXPECT_EQ(m.col(), 1);
@@ -28,9 +28,9 @@ TEST(ScreenModel, EightyCharactersOnLastRowScrollOnce) {
 
 TEST(ScreenModel, InlineCharacterAtBottomRightDoesNotScroll) {
     ScreenModel m = text_mode();
-    m.locate(Row{24}, Col{1});
+    m.locate(24, 1);
     m.print_inline("y");
-    m.locate(Row{25}, Col{80});
+    m.locate(25, 80);
     m.print_inline("z");
     EXPECT_EQ(m.at(25, 80).ch, 'z');
     EXPECT_EQ(m.at(24, 1).ch, 'y');
@@ -40,7 +40,7 @@ TEST(ScreenModel, InlineCharacterAtBottomRightDoesNotScroll) {
 
 TEST(ScreenModel, LongTextAtColumn75StartsOnNextRow) {
     ScreenModel m = text_mode();
-    m.locate(Row{3}, Col{75});
+    m.locate(3, 75);
     m.print_inline("0123456789");
     EXPECT_EQ(m.at(3, 75).ch, ' ');
     EXPECT_EQ(cells_text(m, 4, 1, 10), "0123456789");
@@ -50,7 +50,7 @@ TEST(ScreenModel, LongTextAtColumn75StartsOnNextRow) {
 
 TEST(ScreenModel, LineEndPastEndOfRowMovesDownOneRowOnly) {
     ScreenModel m = text_mode();
-    m.locate(Row{5}, Col{71});
+    m.locate(5, 71);
     m.print(std::string(10, 'a')); // fills to column 80, then the line end
     EXPECT_EQ(m.row(), 6);
     EXPECT_EQ(m.col(), 1);
@@ -58,10 +58,10 @@ TEST(ScreenModel, LineEndPastEndOfRowMovesDownOneRowOnly) {
 
 TEST(ScreenModel, WrapsAtEndOfRowAndScrollsOnlyTheWindow) {
     ScreenModel m = text_mode();
-    m.locate(Row{1}, Col{1});
+    m.locate(1, 1);
     m.print_inline("title");
     m.text_window(2, 25);
-    m.locate(Row{25}, Col{1});
+    m.locate(25, 1);
     m.print_inline(std::string(85, 'w'));
     EXPECT_EQ(cells_text(m, 1, 1, 5), "title");
     EXPECT_EQ(row_text(m, 24), std::string(80, 'w'));
@@ -77,7 +77,7 @@ TEST(ScreenModel, AttributeRule) {
                           Case{31, 15, 0xff}, Case{0, 8, 0x00}}) {
         ScreenModel m = text_mode();
         m.color(c.fg, c.bg);
-        m.locate(Row{1}, Col{1});
+        m.locate(1, 1);
         m.print_inline("a");
         EXPECT_EQ(m.at(1, 1).attr, c.attr) << c.fg << "," << c.bg;
     }
@@ -97,19 +97,19 @@ TEST(ScreenModel, RangesRaiseIllegalFunctionCall) {
     EXPECT_TRUE(raises5([&] { m.color(32, 0); }));
     EXPECT_TRUE(raises5([&] { m.color(0, 16); }));
     EXPECT_TRUE(raises5([&] { m.color(-1); }));
-    EXPECT_TRUE(raises5([&] { m.locate(Row{1}, Col{1}); }));
-    EXPECT_TRUE(raises5([&] { m.locate(Row{2}, Col{81}); }));
+    EXPECT_TRUE(raises5([&] { m.locate(1, 1); }));
+    EXPECT_TRUE(raises5([&] { m.locate(2, 81); }));
     EXPECT_TRUE(raises5([&] { m.text_window(3, 2); }));
     EXPECT_TRUE(raises5([&] { m.text_window(0, 25); }));
     EXPECT_TRUE(raises5([&] { m.screen_mode(1); }));
     m.text_window(2, 24);
-    EXPECT_NO_THROW(m.locate(Row{25}, Col{1}));
+    EXPECT_NO_THROW(m.locate(25, 1));
     EXPECT_NO_THROW(m.screen_mode(12));
 }
 
 TEST(ScreenModel, PrintNumberHasSignPositionAndTrailingBlank) {
     ScreenModel m = text_mode();
-    m.locate(Row{1}, Col{1});
+    m.locate(1, 1);
     m.print_inline("Unknown error: ");
     m.print_number(53);
     m.print_number(-7);
@@ -120,7 +120,7 @@ TEST(ScreenModel, PrintNumberHasSignPositionAndTrailingBlank) {
 
 TEST(ScreenModel, ClearFillsWindowInCurrentColours) {
     ScreenModel m = text_mode();
-    m.locate(Row{1}, Col{1});
+    m.locate(1, 1);
     m.print_inline("keep");
     m.text_window(2, 25);
     m.color(7, 1);
@@ -132,10 +132,10 @@ TEST(ScreenModel, ClearFillsWindowInCurrentColours) {
 
 TEST(ScreenModel, UnchangedWritesLeaveGenerationAlone) {
     ScreenModel m = text_mode();
-    m.locate(Row{23}, Col{1});
+    m.locate(23, 1);
     m.print("F");
     const auto g = m.generation();
-    m.locate(Row{23}, Col{1});
+    m.locate(23, 1);
     m.print("F");
     EXPECT_EQ(m.generation(), g);
 }

@@ -34,7 +34,7 @@ TEST(TerminalPresenter, InlineBeforeTheDisplayIsSetThenTakesOver) {
 
     r.model.screen_mode(0);
     r.model.color(14, 1);
-    r.model.locate(Row{2}, Col{3});
+    r.model.locate(2, 3);
     r.model.print_inline("Hi");
     r.presenter.present(r.model);
     r.flush();
@@ -55,16 +55,16 @@ TEST(TerminalPresenter, UnchangedModelWritesNothing) {
     r.flush();
     // Redrawing the same text into the same cells changes nothing visible.
     for (int i = 0; i < 3; ++i) {
-        r.model.locate(Row{5}, Col{1});
+        r.model.locate(5, 1);
         r.model.print("same");
         r.presenter.present(r.model);
     }
     r.flush();
-    r.model.locate(Row{5}, Col{1});
+    r.model.locate(5, 1);
     r.model.print("same");
     r.presenter.present(r.model);
     EXPECT_EQ(r.flush(), 0u);
-    r.model.locate(Row{5}, Col{1});
+    r.model.locate(5, 1);
     r.model.print("Same");
     r.presenter.present(r.model);
     EXPECT_GT(r.flush(), 0u);
@@ -103,7 +103,7 @@ TEST(TerminalPresenter, LeaveBytesFollowTheCursor) {
     r.presenter.on_leave_bytes([&](std::string_view b) { published = b; });
     EXPECT_EQ(published, ""); // inline: nothing to put right
     r.model.screen_mode(0);
-    r.model.locate(Row{4}, Col{1});
+    r.model.locate(4, 1);
     r.presenter.present(r.model);
     EXPECT_EQ(published, "\x1b[4H\x1b[0m");
     r.model.print_inline("x");

@@ -37,17 +37,17 @@ ScreenImage menu_like_image() {
     m.color(15, 1);
     m.print(std::string(80, ' '));
     m.color(14, 0);
-    m.locate(Row{3}, Col{5});
+    m.locate(3, 5);
     m.print("\xd5\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xcd\xb8");
-    m.locate(Row{4}, Col{5});
+    m.locate(4, 5);
     m.print("\xb3 COM 1    \xb3");
     m.color(16 + 12, 0);
-    m.locate(Row{10}, Col{30});
+    m.locate(10, 30);
     m.print_inline("blinking");
     m.color(0, 7);
-    m.locate(Row{25}, Col{1});
+    m.locate(25, 1);
     m.print_inline(std::string(80, '\xdb'));
-    m.locate(Row{5}, Col{7});
+    m.locate(5, 7);
     return image_of(m);
 }
 
