@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace vt {
 
@@ -30,6 +30,19 @@ std::string cursor_position(int row, int col) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
+bool on_screen(int row, int col) {
+    return row >= 0 && row < kRows && col >= 0 && col < kCols;
+}
+
+// The part of rect that lies on the screen (possibly empty).
+VTermRect on_screen(VTermRect rect) {
+    rect.start_row = std::clamp(rect.start_row, 0, kRows);
+    rect.end_row = std::clamp(rect.end_row, rect.start_row, kRows);
+    rect.start_col = std::clamp(rect.start_col, 0, kCols);
+    rect.end_col = std::clamp(rect.end_col, rect.start_col, kCols);
+    return rect;
+}
+
 } // namespace
 
 const VTermStateCallbacks VtermModelWriter::kCallbacks = {
@@ -40,7 +53,7 @@ const VTermStateCallbacks VtermModelWriter::kCallbacks = {
     &VtermModelWriter::on_erase,
     &VtermModelWriter::on_initpen,
     &VtermModelWriter::on_setpenattr,
-    nullptr, // settermprop: title, cursor shape and the like have no PC form
+    &VtermModelWriter::on_settermprop,
     nullptr, // bell
     nullptr, // resize: the screen stays 80x25
     nullptr, // setlineinfo
@@ -78,6 +91,10 @@ void VtermModelWriter::input(std::string_view bytes) {
 }
 
 void VtermModelWriter::feed(std::string_view bytes) {
+    guard_.feed(bytes, *this);
+}
+
+void VtermModelWriter::pass(std::string_view bytes) {
     // Line ends go in one at a time, so that a wrap that is due comes first.
     while (!bytes.empty()) {
         const std::size_t end = bytes.find_first_of("\r\n");
@@ -90,6 +107,16 @@ void VtermModelWriter::feed(std::string_view bytes) {
         input(bytes.substr(end, 1));
         bytes.remove_prefix(end + 1);
     }
+}
+
+void VtermModelWriter::repeat(int count) {
+    if (last_glyph_.empty() || last_width_ < 1) return; // nothing to repeat
+    // More than a screenful changes nothing more.
+    const int times = std::min(count, kRows * kCols / last_width_);
+    std::string run;
+    run.reserve(last_glyph_.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) run += last_glyph_;
+    input(run);
 }
 
 void VtermModelWriter::press(std::string_view key) {
@@ -107,12 +134,19 @@ void VtermModelWriter::finish() {
     if (started_past_end_ && !moved_)
         model_.set_cursor(model_.row(), kCols + 1);
     else
-        model_.set_cursor(pos.row + 1, pos.col + 1);
+        model_.set_cursor(std::clamp(pos.row, 0, kRows - 1) + 1,
+                          std::clamp(pos.col, 0, kCols - 1) + 1);
 }
 
 void VtermModelWriter::put_glyph(const VTermGlyphInfo& info, VTermPos pos) {
     moved_ = true;
-    const int width = std::max(info.width, 1);
+    const int width = info.width;
+    // Zero-width characters leave no cell of their own.
+    if (width < 1 || !on_screen(pos.row, pos.col)) return;
+    last_glyph_.clear();
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && info.chars[i] != 0; ++i)
+        append_utf8(last_glyph_, info.chars[i]);
+    last_width_ = width;
     model_.put_cell(pos.row + 1, pos.col + 1, Cell{cp437_of(info.chars[0]), attribute_});
     // The PC has no double-width cells: the second half stays blank.
     for (int i = 1; i < width && pos.col + i < kCols; ++i)
@@ -123,13 +157,42 @@ void VtermModelWriter::put_glyph(const VTermGlyphInfo& info, VTermPos pos) {
 
 void VtermModelWriter::move_cursor(VTermPos pos) {
     moved_ = true;
+    pos.row = std::clamp(pos.row, 0, kRows - 1);
+    pos.col = std::clamp(pos.col, 0, kCols - 1);
     if (wrap_due_ && (pos.row != wrap_row_ || pos.col != kCols - 1)) wrap_due_ = false;
     model_.set_cursor(pos.row + 1, pos.col + 1);
 }
 
 void VtermModelWriter::erase(VTermRect rect) {
+    rect = on_screen(rect);
     for (int r = rect.start_row; r < rect.end_row; ++r)
         for (int c = rect.start_col; c < rect.end_col; ++c) model_.put_cell(r + 1, c + 1, blank());
+}
+
+void VtermModelWriter::move_rect(VTermRect dest, VTermRect src) {
+    // Cells that would come from or go to outside the screen are left out.
+    const int rows = src.end_row - src.start_row;
+    const int cols = src.end_col - src.start_col;
+    if (rows <= 0 || cols <= 0 || rows > kRows || cols > kCols) return;
+    Frame copy = model_.cells();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const int from_row = src.start_row + r, from_col = src.start_col + c;
+            const int to_row = dest.start_row + r, to_col = dest.start_col + c;
+            if (!on_screen(from_row, from_col) || !on_screen(to_row, to_col)) continue;
+            model_.put_cell(to_row + 1, to_col + 1, copy[from_row][from_col]);
+        }
+    }
+}
+
+void VtermModelWriter::set_alternate_screen(bool on) {
+    if (on && !main_screen_) {
+        main_screen_ = model_.cells();
+    } else if (!on && main_screen_) {
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) model_.put_cell(r + 1, c + 1, (*main_screen_)[r][c]);
+        main_screen_.reset();
+    }
 }
 
 void VtermModelWriter::update_attribute() {
@@ -159,26 +222,19 @@ int VtermModelWriter::on_movecursor(VTermPos pos, VTermPos, int, void* self) {
 
 int VtermModelWriter::on_scrollrect(VTermRect rect, int downward, int rightward, void* self) {
     auto* w = static_cast<VtermModelWriter*>(self);
+    rect = on_screen(rect);
+    if (rect.start_row == rect.end_row || rect.start_col == rect.end_col) return 1;
     // Whole rows scroll in the model itself; anything narrower is moved and
     // erased cell by cell through the other callbacks.
     if (rightward != 0 || rect.start_col != 0 || rect.end_col != kCols) return 0;
-    w->model_.scroll(rect.start_row + 1, rect.end_row, downward, w->blank());
+    const int height = rect.end_row - rect.start_row;
+    w->model_.scroll(rect.start_row + 1, rect.end_row, std::clamp(downward, -height, height),
+                     w->blank());
     return 1;
 }
 
 int VtermModelWriter::on_moverect(VTermRect dest, VTermRect src, void* self) {
-    auto* w = static_cast<VtermModelWriter*>(self);
-    const int rows = src.end_row - src.start_row;
-    const int cols = src.end_col - src.start_col;
-    std::vector<Cell> copy;
-    copy.reserve(static_cast<std::size_t>(rows * cols));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            copy.push_back(w->model_.at(src.start_row + r + 1, src.start_col + c + 1));
-    auto it = copy.begin();
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            w->model_.put_cell(dest.start_row + r + 1, dest.start_col + c + 1, *it++);
+    static_cast<VtermModelWriter*>(self)->move_rect(dest, src);
     return 1;
 }
 
@@ -193,6 +249,13 @@ int VtermModelWriter::on_initpen(void* self) {
     w->bg_ = default_color(VTERM_COLOR_DEFAULT_BG);
     w->bold_ = w->blink_ = w->reverse_ = false;
     w->update_attribute();
+    return 1;
+}
+
+int VtermModelWriter::on_settermprop(VTermProp prop, VTermValue* val, void* self) {
+    // Title, cursor shape and the like have no form on the PC.
+    if (prop == VTERM_PROP_ALTSCREEN)
+        static_cast<VtermModelWriter*>(self)->set_alternate_screen(val->boolean != 0);
     return 1;
 }
 

@@ -236,6 +236,28 @@ TEST_F(CommandRunnerTest, CommandGivesAShellOnTheScreenUntilItIsLeft) {
     if (tried == 0) GTEST_SKIP() << "no shell tried: neither /bin/sh nor /bin/bash exists";
 }
 
+TEST_F(CommandRunnerTest, AFullScreenProgramLeavesTheScreenAsItFoundIt) {
+    model.print("C:\\> less file");
+    const Frame before = model.cells();
+    program("pager", R"(printf '\033[?1049h\033[HPAGE ONE\033[25;1H(END)'; printf '\033[?1049l')");
+    run("pager");
+    EXPECT_TRUE(model.cells() == before) << row(1);
+}
+
+TEST_F(CommandRunnerTest, OutputsThatOnceCrashedOrHungReturn) {
+    const std::filesystem::path data =
+        std::filesystem::path(VELOTAR_TEST_DATA) / "commands" / "output-regressions";
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        model.screen_mode(0);
+        std::filesystem::copy_file(entry.path(), "out.bin",
+                                   std::filesystem::copy_options::overwrite_existing);
+        program("show", R"(cat out.bin; printf '\033[m\r\nEND')");
+        run("show");
+        EXPECT_EQ(cells(model.row(), 1, 3), "END");
+    }
+}
+
 TEST_F(CommandRunnerTest, ComspecRunsTheLineWhenSet) {
     program("mycmd", R"(printf '%s|%s|%s' "$#" "$1" "$2" > args.txt)");
     const ScopedEnv comspec("COMSPEC", dir.path() + "/mycmd");

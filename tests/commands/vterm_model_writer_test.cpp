@@ -1,0 +1,114 @@
+// The model writer on its own: command output straight onto a screen model,
+// without a process. Outputs that once crashed or hung the program are kept
+// in tests/data/commands/output-regressions/ and read back on every run.
+
+#include "console/commands/vterm_model_writer.h"
+#include "console/screen_model.h"
+#include "console/testing/headless.h"
+#include "console/testing/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vt {
+namespace {
+
+const std::filesystem::path kRegressions =
+    std::filesystem::path(VELOTAR_TEST_DATA) / "commands" / "output-regressions";
+
+class WriterTest : public ::testing::Test {
+  protected:
+    WriterTest() { model.screen_mode(0); }
+
+    void show(const std::string& output) {
+        VtermModelWriter writer(model);
+        writer.feed(output);
+        writer.finish();
+    }
+    std::string row(int r) const { return vt::testing::row_text(model, r); }
+    void expect_cursor_on_screen() const {
+        EXPECT_GE(model.row(), 1);
+        EXPECT_LE(model.row(), kRows);
+        EXPECT_GE(model.col(), 1);
+        EXPECT_LE(model.col(), kCols + 1);
+    }
+
+    ScreenModel model;
+};
+
+TEST_F(WriterTest, OutputsThatOnceCrashedOrHungEndWithTheCursorOnTheScreen) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kRegressions)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        model.screen_mode(0);
+        model.locate(Row{12}, Col{40});
+        show(vt::testing::read_file(entry.path().string()));
+        expect_cursor_on_screen();
+        ++count;
+    }
+    EXPECT_GT(count, 0) << "no regression outputs in " << kRegressions;
+}
+
+TEST_F(WriterTest, ALongColourSequenceSetsEveryColour) {
+    show("\x1b[0;1;3;4;5;7;9;38;2;255;0;0;48;2;0;0;255mhello");
+    EXPECT_EQ(row(1).substr(0, 5), "hello");
+    // Bright red on blue, reversed: blue (1) on red (4), blinking.
+    EXPECT_EQ(model.at(1, 1).attr, 0x80 | 0x40 | 0x01);
+}
+
+TEST_F(WriterTest, RepeatRepeatsTheLastCharacterOnly) {
+    show("\x1b[5bab\x1b[3b");
+    EXPECT_EQ(row(1).substr(0, 6), "abbbb ");
+    EXPECT_EQ(model.col(), 6);
+}
+
+TEST_F(WriterTest, AHugeRepeatFillsNoMoreThanTheScreen) {
+    model.locate(Row{1}, Col{1});
+    show("x\x1b[322878b");
+    // The first x and a screenful of copies: one row scrolled away.
+    for (int r = 1; r < kRows; ++r) EXPECT_EQ(row(r), std::string(80, 'x')) << r;
+    EXPECT_EQ(row(kRows), "x" + std::string(79, ' '));
+    expect_cursor_on_screen();
+}
+
+struct AlternateCase {
+    const char* name;
+    const char* enter;
+    const char* leave;
+};
+
+const AlternateCase kAlternateCases[] = {
+    {"Mode1049", "\x1b[?1049h", "\x1b[?1049l"},
+    {"Mode1047", "\x1b[?1047h", "\x1b[?1047l"},
+    {"Mode47", "\x1b[?47h", "\x1b[?47l"},
+};
+
+class AlternateScreenTest : public WriterTest,
+                            public ::testing::WithParamInterface<AlternateCase> {};
+
+TEST_P(AlternateScreenTest, LeavingRestoresTheScreenUnderIt) {
+    model.print("prompt$ less file");
+    const Frame before = model.cells();
+    VtermModelWriter writer(model);
+    writer.feed(GetParam().enter);
+    writer.feed("\x1b[HFULL SCREEN\x1b[25;1H:");
+    EXPECT_EQ(row(1).substr(0, 11), "FULL SCREEN");
+    writer.feed(GetParam().leave);
+    writer.finish();
+    EXPECT_TRUE(model.cells() == before) << row(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AlternateScreenTest, ::testing::ValuesIn(kAlternateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriterTest, TheCursorComesBackFromTheAlternateScreenWith1049) {
+    model.print("one");
+    model.print_inline("two");
+    show("\x1b[?1049h\x1b[20;20Hx\x1b[?1049l!");
+    EXPECT_EQ(row(2).substr(0, 4), "two!");
+}
+
+} // namespace
+} // namespace vt
