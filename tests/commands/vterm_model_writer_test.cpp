@@ -43,7 +43,7 @@ TEST_F(WriterTest, OutputsThatOnceCrashedOrHungEndWithTheCursorOnTheScreen) {
     for (const auto& entry : std::filesystem::directory_iterator(kRegressions)) {
         SCOPED_TRACE(entry.path().filename().string());
         model.screen_mode(0);
-        model.locate(Row{12}, Col{40});
+        model.locate(12, 40);
         show(vt::testing::read_file(entry.path().string()));
         expect_cursor_on_screen();
         ++count;
@@ -65,7 +65,7 @@ TEST_F(WriterTest, RepeatRepeatsTheLastCharacterOnly) {
 }
 
 TEST_F(WriterTest, AHugeRepeatFillsNoMoreThanTheScreen) {
-    model.locate(Row{1}, Col{1});
+    model.locate(1, 1);
     show("x\x1b[322878b");
     // The first x and a screenful of copies: one row scrolled away.
     for (int r = 1; r < kRows; ++r) EXPECT_EQ(row(r), std::string(80, 'x')) << r;

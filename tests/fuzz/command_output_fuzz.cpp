@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     vt::ScreenModel model;
     model.screen_mode(0);
-    model.locate(vt::Row{12}, vt::Col{40});
+    model.locate(12, 40);
     {
         vt::VtermModelWriter writer(model);
         writer.feed(output.substr(0, cut));
