@@ -81,6 +81,8 @@ TerminalCapabilities xterm_capabilities() {
     caps.colors = ColorDepth::sixteen;
     caps.back_color_erase = true;
     caps.repeat = true;
+    caps.scroll_region = true;
+    caps.delete_line = true;
     caps.eat_newline_glitch = true;
     caps.auto_right_margin = true;
     caps.auto_margin_off = "\x1b[?7l";
@@ -97,6 +99,50 @@ bool locale_is_utf8() {
     return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+namespace {
+
+bool set_in_environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// Whether the capability, given the parameters, gives the standard sequence.
+bool standard_form(const char* cap, int p1, int p2, const std::string& want) {
+    return terminfo::expand_cap(cap, p1, p2) == want;
+}
+
+} // namespace
+
+TerminalSurroundings surroundings_from_environment() {
+    TerminalSurroundings around;
+    around.in_tmux = set_in_environment("TMUX");
+    around.in_screen = set_in_environment("STY");
+    if (const char* ct = std::getenv("COLORTERM")) around.colorterm = ct;
+    return around;
+}
+
+void adapt_to_surroundings(TerminalCapabilities& caps, const TerminalSurroundings& around) {
+    const bool multiplexed = around.in_tmux || around.in_screen;
+    if (multiplexed) {
+        caps.back_color_erase = false;
+        caps.repeat = false;
+    }
+    // screen 4 takes the 24-bit form for something else.
+    if (!around.in_screen && (around.colorterm == "truecolor" || around.colorterm == "24bit"))
+        caps.colors = ColorDepth::truecolor;
+}
+
+std::string unusable_terminal_reason() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return "TERM is not set, so the terminal is unknown";
+    if (std::string_view(term) == "dumb") return "the terminal (TERM=dumb) cannot place the cursor";
+    // A TERM that terminfo lacks is drawn on as an xterm; one it knows must
+    // be able to place the cursor.
+    if (terminfo::load() && (terminfo::string_cap("cup").empty() || flag_cap("hc")))
+        return "the terminal (TERM=" + std::string(term) + ") cannot place the cursor";
+    return {};
+}
+
 TerminalCapabilities capabilities_from_environment() {
     TerminalCapabilities caps = xterm_capabilities();
     const bool utf8 = locale_is_utf8();
@@ -111,6 +157,9 @@ TerminalCapabilities capabilities_from_environment() {
         caps.auto_margin_off = string_cap("rmam");
         caps.auto_margin_on = string_cap("smam");
         caps.insert_character = string_cap("ich1");
+        if (caps.insert_character.empty()) caps.insert_character = terminfo::expand_cap("ich", 1);
+        caps.scroll_region = standard_form("csr", 1, 24, "\x1b[2;25r");
+        caps.delete_line = standard_form("dl", 3, 0, "\x1b[3M");
         caps.line_drawing_on = string_cap("smacs");
         caps.line_drawing_off = string_cap("rmacs");
         caps.line_drawing_enable = string_cap("enacs");
@@ -128,10 +177,7 @@ TerminalCapabilities capabilities_from_environment() {
         caps.back_color_erase = false;
         caps.repeat = false;
     }
-    if (const char* ct = std::getenv("COLORTERM")) {
-        const std::string_view v(ct);
-        if (v == "truecolor" || v == "24bit") caps.colors = ColorDepth::truecolor;
-    }
+    adapt_to_surroundings(caps, surroundings_from_environment());
     if (!utf8) caps.glyphs = fallback_glyphs(acs, encode_in_locale);
     return caps;
 }

@@ -31,8 +31,14 @@ struct TerminalCapabilities {
     ColorDepth colors = ColorDepth::sixteen;
     // Erasing fills with the current background (terminfo bce).
     bool back_color_erase = false;
-    // The character-repeat sequence CSI n b (terminfo rep).
+    // The character-repeat sequence CSI n b (terminfo rep), used for ASCII
+    // characters only: multiplexers repeat nothing else, or nothing at all.
     bool repeat = false;
+    // The scrolling region CSI top;bottom r (terminfo csr) and deleting
+    // lines CSI n M (terminfo dl), which let a picture moved up by whole
+    // rows be drawn by moving the terminal's rows.
+    bool scroll_region = false;
+    bool delete_line = false;
     // Writing the last column leaves the cursor on it until the next
     // character (terminfo xenl), so the bottom-right cell does not scroll.
     bool eat_newline_glitch = true;
@@ -56,10 +62,29 @@ std::array<Glyph, 256> fallback_glyphs(const std::string& acs_chars, char (*enco
 // A UTF-8 xterm with 16 colours: the capabilities tests start from.
 TerminalCapabilities xterm_capabilities();
 
-// The capabilities of the terminal named by TERM, with colour depth from
-// COLORTERM and characters from the locale (call setlocale first). A TERM
-// that terminfo lacks gets xterm's sequences without erase-with-background.
+// What the environment says about the terminal beyond its terminfo entry.
+struct TerminalSurroundings {
+    bool in_tmux = false;   // TMUX set
+    bool in_screen = false; // STY set
+    std::string colorterm;  // COLORTERM
+};
+TerminalSurroundings surroundings_from_environment();
+
+// A multiplexer draws onto its own screen and passes on only what it
+// understands: erasing with the background colour is not relied on there,
+// repeats are left out, and screen gets the 16-colour form whatever
+// COLORTERM claims.
+void adapt_to_surroundings(TerminalCapabilities& caps, const TerminalSurroundings& around);
+
+// The capabilities of the terminal named by TERM, adapted to its
+// surroundings, with characters from the locale (call setlocale first). A
+// TERM that terminfo lacks gets xterm's sequences without
+// erase-with-background.
 TerminalCapabilities capabilities_from_environment();
+
+// Why the terminal cannot show the program's screen, or "" when it can:
+// TERM unset or dumb, or an entry without cursor addressing.
+std::string unusable_terminal_reason();
 
 // The key sequences TERM's terminfo entry lists, with the PC key text of each.
 std::vector<std::pair<std::string, std::string>> terminfo_key_sequences();

@@ -42,7 +42,8 @@ void TerminalPresenter::show() {
         return;
     }
     notice_shown_ = false;
-    const std::string bytes = render_screen(shown_ ? &*shown_ : nullptr, wanted_, caps_);
+    std::string bytes = shown_ ? std::string() : render_outside(size_.rows, size_.cols);
+    bytes += render_screen(shown_ ? &*shown_ : nullptr, wanted_, caps_);
     if (!bytes.empty()) out_.write(bytes);
     const bool cursor_moved = !shown_ || shown_->cursor_row != wanted_.cursor_row ||
                               shown_->cursor_col != wanted_.cursor_col;

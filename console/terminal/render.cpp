@@ -1,6 +1,7 @@
 #include "console/terminal/render.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace vt {
@@ -212,6 +213,25 @@ bool is_blank(const TerminalCapabilities& caps, const Cell& cell) {
     return g.bytes == " " && !g.line_drawing;
 }
 
+// Multiplexers repeat ASCII characters only, if anything.
+bool repeatable(const Glyph& g) {
+    return g.fixed_width && !g.line_drawing && g.bytes.size() == 1 &&
+           static_cast<unsigned char>(g.bytes[0]) < 0x80;
+}
+
+// What the terminal shows before the cells are written: nothing known (a
+// full paint), or the last picture, perhaps with some of its rows moved and
+// rows of unknown content where a scroll brought in blank lines.
+struct Baseline {
+    bool known = false;
+    Frame cells{};
+    std::array<bool, kRows> unknown_rows{};
+
+    bool shows(int row, int col, const Cell& cell) const {
+        return known && !unknown_rows[row - 1] && cells[row - 1][col - 1] == cell;
+    }
+};
+
 // The bottom-right cell, written so that the terminal does not scroll.
 void paint_corner(Painter& p, const Frame& cells, const TerminalCapabilities& caps) {
     const Cell& corner = cells[kRows - 1][kCols - 1];
@@ -238,44 +258,34 @@ void paint_corner(Painter& p, const Frame& cells, const TerminalCapabilities& ca
 
 // How many cells from col on share the cell's character and colours and
 // need writing; the bottom-right cell always stands alone.
-int run_length(const Frame& cells, const Frame* last, int row, int col) {
+int run_length(const Frame& cells, const Baseline& base, int row, int col) {
     const Cell& first = cells[row - 1][col - 1];
     int n = 1;
     while (col + n <= kCols && !(row == kRows && col + n == kCols)) {
         const Cell& c = cells[row - 1][col + n - 1];
         if (c != first) break;
-        if (last && (*last)[row - 1][col + n - 1] == c) break;
+        if (base.shows(row, col + n, c)) break;
         ++n;
     }
     return n;
 }
 
 // Where the next cell to write after a run lies on the same row, or 0.
-int next_needed(const Frame& cells, const Frame* last, int row, int col) {
+int next_needed(const Frame& cells, const Baseline& base, int row, int col) {
     for (int c = col; c <= kCols; ++c)
-        if (!last || (*last)[row - 1][c - 1] != cells[row - 1][c - 1]) return c;
+        if (!base.shows(row, c, cells[row - 1][c - 1])) return c;
     return 0;
 }
 
-} // namespace
-
-std::string render_screen(const ScreenImage* last, const ScreenImage& next,
-                          const TerminalCapabilities& caps) {
-    std::string out;
-    if (last && *last == next) return out;
+// Writes every cell of next that the terminal does not show yet, then puts
+// the cursor in place.
+void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
+                 const TerminalCapabilities& caps) {
     const Frame& cells = next.cells;
-    const Frame* old = last ? &last->cells : nullptr;
-    Painter p(caps, cells, out);
-    if (old) {
-        p.assume_cursor(last->cursor_row, last->cursor_col);
-    } else {
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        p.assume_cursor(1, 1);
-    }
     for (int row = 1; row <= kRows; ++row) {
         for (int col = 1; col <= kCols;) {
             const Cell& cell = cells[row - 1][col - 1];
-            if (old && (*old)[row - 1][col - 1] == cell) {
+            if (base.shows(row, col, cell)) {
                 ++col;
                 continue;
             }
@@ -284,12 +294,12 @@ std::string render_screen(const ScreenImage* last, const ScreenImage& next,
                 ++col;
                 continue;
             }
-            const int n = run_length(cells, old, row, col);
+            const int n = run_length(cells, base, row, col);
             const Glyph& g = caps.glyphs[cell.ch];
             if (caps.back_color_erase && is_blank(caps, cell)) {
                 // Erasing costs its sequence and, when more follows on the
                 // row right after it, a move past the erased cells.
-                const int after = next_needed(cells, old, row, col + n);
+                const int after = next_needed(cells, base, row, col + n);
                 const int cost = 3 + digits(n) + (after == col + n ? 3 + digits(n) : 0);
                 if (cost < n) {
                     p.move_to(row, col);
@@ -303,8 +313,7 @@ std::string render_screen(const ScreenImage* last, const ScreenImage& next,
             p.move_to(row, col);
             p.put(cell);
             int done = 1;
-            if (caps.repeat && g.fixed_width && !g.line_drawing && n > 1 &&
-                3 + digits(n - 1) < static_cast<int>(g.bytes.size()) * (n - 1)) {
+            if (caps.repeat && repeatable(g) && n > 1 && 3 + digits(n - 1) < n - 1) {
                 p.repeat(n - 1);
                 done = n;
             }
@@ -313,6 +322,94 @@ std::string render_screen(const ScreenImage* last, const ScreenImage& next,
     }
     p.move_to(next.cursor_row, next.cursor_col);
     p.set_line_drawing(false);
+}
+
+// Rows top..bottom of the last picture moved up by n rows.
+struct Shift {
+    int top = 0;
+    int bottom = 0;
+    int n = 0;
+};
+
+// The move of a band of rows up that leaves the most changed rows in place,
+// among those the terminal can make; none when no row would be saved.
+std::optional<Shift> best_shift(const Frame& last, const Frame& next,
+                                const TerminalCapabilities& caps) {
+    if (!caps.delete_line) return std::nullopt;
+    std::optional<Shift> best;
+    int best_saved = 0;
+    for (int n = 1; n < kRows; ++n) {
+        for (int r = 1; r <= kRows - n;) {
+            if (next[r - 1] != last[r + n - 1]) {
+                ++r;
+                continue;
+            }
+            const int first = r;
+            int saved = 0;
+            for (; r <= kRows - n && next[r - 1] == last[r + n - 1]; ++r)
+                if (next[r - 1] != last[r - 1]) ++saved;
+            const Shift shift{first, r - 1 + n, n};
+            // Without a scrolling region only a band that reaches the
+            // bottom can be moved: deleting lines pulls up all below.
+            if (!caps.scroll_region && shift.bottom != kRows) continue;
+            if (saved > best_saved) {
+                best = shift;
+                best_saved = saved;
+            }
+        }
+    }
+    return best;
+}
+
+// Moves the terminal's rows as the shift says: the lines deleted at the
+// band's top bring blank lines in at its bottom. The cursor is left unknown.
+std::string shift_bytes(const Shift& s) {
+    std::string out;
+    const bool region = s.bottom != kRows;
+    if (region) out += "\x1b[" + std::to_string(s.top) + ";" + std::to_string(s.bottom) + "r";
+    out += cup(s.top, 1) + csi(s.n, 'M');
+    if (region) out += "\x1b[r";
+    return out;
+}
+
+Baseline shifted(const Frame& last, const Shift& s) {
+    Baseline base;
+    base.known = true;
+    base.cells = last;
+    for (int r = s.top; r <= s.bottom - s.n; ++r) base.cells[r - 1] = last[r + s.n - 1];
+    for (int r = s.bottom - s.n + 1; r <= s.bottom; ++r) base.unknown_rows[r - 1] = true;
+    return base;
+}
+
+} // namespace
+
+std::string render_screen(const ScreenImage* last, const ScreenImage& next,
+                          const TerminalCapabilities& caps) {
+    std::string out;
+    if (last && *last == next) return out;
+    Baseline base;
+    if (last) {
+        base.known = true;
+        base.cells = last->cells;
+        Painter p(caps, next.cells, out);
+        p.assume_cursor(last->cursor_row, last->cursor_col);
+        paint_cells(p, next, base, caps);
+        // A picture moved up by whole rows may cost less drawn by moving
+        // the terminal's rows first.
+        if (const auto shift = best_shift(last->cells, next.cells, caps)) {
+            std::string moved = shift_bytes(*shift);
+            Painter q(caps, next.cells, moved);
+            paint_cells(q, next, shifted(last->cells, *shift), caps);
+            if (moved.size() < out.size()) out = std::move(moved);
+        }
+        return out;
+    }
+    // Every cell is written over what the terminal showed: clearing the
+    // screen first would push a copy of it into a multiplexer's history.
+    out += "\x1b[H";
+    Painter p(caps, next.cells, out);
+    p.assume_cursor(1, 1);
+    paint_cells(p, next, base, caps);
     return out;
 }
 
@@ -324,7 +421,19 @@ std::string render_too_small(int rows, int cols) {
         notice.clear();
     else if (static_cast<int>(notice.size()) > cols - 1)
         notice.resize(static_cast<std::size_t>(cols - 1));
-    return "\x1b[0m\x1b[H\x1b[2J" + notice;
+    // Erasing from the top-left corner down would push a copy of the screen
+    // into a multiplexer's history: the first row is erased on its own.
+    std::string out = "\x1b[0m";
+    if (rows > 1) out += "\x1b[2H\x1b[J";
+    return out + "\x1b[H" + notice + "\x1b[K";
+}
+
+std::string render_outside(int rows, int cols) {
+    std::string out;
+    if (cols > kCols)
+        for (int r = 1; r <= std::min(rows, kRows); ++r) out += cup(r, kCols + 1) + "\x1b[K";
+    if (rows > kRows) out += cup(kRows + 1, 1) + "\x1b[J";
+    return out.empty() ? out : "\x1b[0m" + out;
 }
 
 std::string render_start(const TerminalCapabilities& caps) {

@@ -26,13 +26,19 @@ struct ScreenImage {
 ScreenImage image_of(const ScreenModel& model);
 
 // Only the cells that differ from last are written; equal pictures give no
-// bytes at all. Without a last picture the terminal is cleared to its default
-// colours and every cell is written with explicit colours.
+// bytes at all. A picture that is the last one moved up within a band of
+// rows may be drawn by moving the terminal's rows first, when that costs
+// less. Without a last picture every cell is written, with explicit colours,
+// over whatever the terminal showed: nothing is cleared.
 std::string render_screen(const ScreenImage* last, const ScreenImage& next,
                           const TerminalCapabilities& caps);
 
 // Clears a terminal of rows x cols and asks for 80x25 on its first row.
 std::string render_too_small(int rows, int cols);
+
+// Clears what lies outside the picture on a terminal larger than 80x25, in
+// the terminal's default colours; before a full paint.
+std::string render_outside(int rows, int cols);
 
 // Written once before the first picture: the line-drawing set where the
 // terminal needs it enabled.

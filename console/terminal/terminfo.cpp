@@ -33,4 +33,11 @@ std::optional<int> number_cap(const char* name) {
     return n;
 }
 
+std::string expand_cap(const char* name, int p1, int p2) {
+    const std::string cap = string_cap(name);
+    if (cap.empty()) return {};
+    const char* s = tiparm(cap.c_str(), p1, p2);
+    return s ? std::string(s) : std::string();
+}
+
 } // namespace vt::terminfo

@@ -14,5 +14,7 @@ std::string string_cap(const char* name);
 bool flag_cap(const char* name);
 // The number capability, none when absent.
 std::optional<int> number_cap(const char* name);
+// The string capability with its parameters filled in, empty when absent.
+std::string expand_cap(const char* name, int p1, int p2 = 0);
 
 } // namespace vt::terminfo

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 
 namespace vt::testing {
 namespace {
@@ -80,6 +81,9 @@ std::vector<Variant> variants() {
     insert.auto_margin_off.clear();
     insert.auto_margin_on.clear();
     v.push_back({"corner_by_insert", insert});
+    auto no_region = xterm_capabilities();
+    no_region.scroll_region = false;
+    v.push_back({"delete_line_without_region", no_region});
     return v;
 }
 
@@ -123,7 +127,133 @@ TEST_P(RendersOn, ChangesShowExactly) {
     EXPECT_EQ(term.scrolled_lines(), 0);
 }
 
+// Rows top..bottom moved up by n, the rows freed at the bottom filled.
+ScreenImage moved_up(const ScreenImage& from, int top, int bottom, int n, Cell fill) {
+    ScreenImage to = from;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = 1; c <= kCols; ++c)
+            to.cells[r - 1][c - 1] = r + n <= bottom ? from.cells[r + n - 1][c - 1] : fill;
+    return to;
+}
+
+TEST_P(RendersOn, MovedBandsShowExactly) {
+    std::mt19937 rng(5);
+    TerminalEmulator term(25, 80, GetParam().bold_is_bright);
+    ScreenImage shown = random_image(rng, false);
+    term.feed(render_screen(nullptr, shown, GetParam().caps));
+    for (int step = 0; step < 40; ++step) {
+        const int top = 1 + static_cast<int>(rng() % kRows);
+        const int bottom = step % 2 ? kRows : top + static_cast<int>(rng() % (kRows - top + 1));
+        const int n = 1 + static_cast<int>(rng() % 3);
+        ScreenImage next =
+            moved_up(shown, top, bottom, n, Cell{' ', static_cast<std::uint8_t>(rng())});
+        // Some writing over the moved picture, at times in the corner.
+        for (int e = 0; e < step % 4; ++e)
+            next.cells[rng() % kRows][rng() % kCols] = Cell{'#', 0x4e};
+        if (step % 5 == 0) next.cells[kRows - 1][kCols - 1] = Cell{'Z', 0x2f};
+        next.cursor_row = 1 + static_cast<int>(rng() % kRows);
+        term.feed(render_screen(&shown, next, GetParam().caps));
+        ASSERT_EQ(differences(term, next), "") << "step " << step;
+        shown = next;
+    }
+    EXPECT_EQ(term.scrolled_lines(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, RendersOn, ::testing::ValuesIn(variants()), CaseName());
+
+TEST(Render, RowsAreMovedOnlyWhereThatIsRightAndCheaper) {
+    std::mt19937 rng(3);
+    const ScreenImage menu = random_image(rng, false);
+    const Cell blank{' ', 0x07};
+    auto no_region = xterm_capabilities();
+    no_region.scroll_region = false;
+    auto no_delete = xterm_capabilities();
+    no_delete.delete_line = false;
+    ScreenImage one_cell = menu;
+    one_cell.cells[5][5] = Cell{'x', 0x07};
+    ScreenImage moved_down = menu;
+    for (int r = kRows; r >= 3; --r) moved_down.cells[r - 1] = menu.cells[r - 2];
+    const struct {
+        const char* name;
+        TerminalCapabilities caps;
+        ScreenImage next;
+        const char* moves; // the row-moving bytes expected, or "" for none
+    } cases[] = {
+        {"the wipe's step: rows 2 to 25 up by one", xterm_capabilities(),
+         moved_up(menu, 2, kRows, 1, blank), "\x1b[2H\x1b[M"},
+        {"a band in the middle, in its own scrolling region", xterm_capabilities(),
+         moved_up(menu, 3, 9, 2, blank), "\x1b[3;9r\x1b[3H\x1b[2M\x1b[r"},
+        {"a band in the middle without a scrolling region", no_region,
+         moved_up(menu, 3, 9, 2, blank), ""},
+        {"a band to the bottom without a scrolling region", no_region,
+         moved_up(menu, 2, kRows, 1, blank), "\x1b[2H\x1b[M"},
+        {"a terminal that cannot delete lines", no_delete, moved_up(menu, 2, kRows, 1, blank), ""},
+        {"one changed cell", xterm_capabilities(), one_cell, ""},
+        {"rows moved down", xterm_capabilities(), moved_down, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = render_screen(&menu, c.next, c.caps);
+        const bool moved = std::regex_search(bytes, std::regex("\x1b\\[[0-9]*M"));
+        if (*c.moves)
+            EXPECT_EQ(bytes.substr(0, std::string(c.moves).size()), c.moves);
+        else
+            EXPECT_FALSE(moved) << bytes;
+        TerminalEmulator term;
+        term.feed(render_screen(nullptr, menu, c.caps));
+        term.feed(bytes);
+        EXPECT_EQ(differences(term, c.next), "");
+    }
+}
+
+TEST(Render, WholeWipeCostsLittle) {
+    // The F10 wipe: 24 line ends on the last row of a window of rows 2..25.
+    auto no_bce = xterm_capabilities();
+    no_bce.back_color_erase = false;
+    no_bce.repeat = false;
+    for (const auto& caps : {xterm_capabilities(), no_bce}) {
+        ScreenModel m;
+        m.screen_mode(0);
+        m.color(15, 1);
+        m.print(std::string(80, ' '));
+        for (int r = 2; r <= kRows; ++r) {
+            m.locate(Row{r}, Col{1});
+            m.color(r % 16, r % 8);
+            m.print_inline(std::string(79, static_cast<char>('A' + r)));
+        }
+        ScreenImage shown = image_of(m);
+        TerminalEmulator term;
+        term.feed(render_screen(nullptr, shown, caps));
+        m.text_window(2, 25);
+        m.locate(Row{24}, Col{1});
+        std::size_t bytes = 0;
+        for (int step = 0; step < 24; ++step) {
+            m.print("");
+            const ScreenImage next = image_of(m);
+            const std::string out = render_screen(&shown, next, caps);
+            bytes += out.size();
+            term.feed(out);
+            shown = next;
+        }
+        EXPECT_EQ(differences(term, shown), "");
+        EXPECT_LT(bytes, 3000u);
+    }
+}
+
+TEST(Render, RepeatsOnlyAsciiCharacters) {
+    ScreenImage before;
+    ScreenImage after;
+    for (int c = 0; c < 40; ++c) after.cells[3][c] = Cell{0xc4, 0x07}; // a rule
+    for (int c = 40; c < 80; ++c) after.cells[3][c] = Cell{'=', 0x07};
+    const std::string bytes = render_screen(&before, after, xterm_capabilities());
+    // The rule written out whole, the equals signs repeated.
+    std::size_t rules = 0;
+    for (std::size_t i = bytes.find("\u2500"); i != std::string::npos;
+         i = bytes.find("\u2500", i + 1))
+        ++rules;
+    EXPECT_EQ(rules, 40u);
+    EXPECT_NE(bytes.find("=\x1b[39b"), std::string::npos) << bytes;
+}
 
 TEST(Render, UnchangedScreenGivesNoBytes) {
     const ScreenImage image = menu_like_image();
