@@ -133,6 +133,68 @@ TEST(WaitForInput, WaitsForTheTimerOrAKeyAndShowsTheScreenFirst) {
     EXPECT_EQ(b.platform.clock.now(), 3'000'000);
 }
 
+TEST(PollKey, AKeylessPollShowsWhatWasDrawnOncePerInterval) {
+    Bench b;
+    b.console.console_screen_mode(0);
+    b.console.console_print("one");
+    b.console.console_print("two");
+    EXPECT_EQ(b.console.poll_key(), "");
+    EXPECT_EQ(b.platform.display.presents, 1);
+    EXPECT_EQ(b.platform.display.last[1][0].ch, 't');
+    // Drawing again at once waits for the interval; then one showing.
+    b.console.console_print("three");
+    EXPECT_EQ(b.console.poll_key(), "");
+    EXPECT_EQ(b.platform.display.presents, 1);
+    b.platform.clock.advance(kShowInterval);
+    b.console.console_print("four");
+    EXPECT_EQ(b.console.poll_key(), "");
+    EXPECT_EQ(b.platform.display.presents, 2);
+    EXPECT_EQ(b.platform.display.last[3][0].ch, 'f');
+    // Nothing new: nothing shown.
+    b.platform.clock.advance(kShowInterval);
+    EXPECT_EQ(b.console.poll_key(), "");
+    EXPECT_EQ(b.platform.display.presents, 2);
+}
+
+TEST(PollKey, ARunOfIdlePollsWaitsInSlicesAndTakesTheKeyOnTime) {
+    Bench b;
+    b.console.console_screen_mode(0);
+    b.platform.keys.add("k", 50'000);
+    int polls = 0;
+    std::string key;
+    for (; key.empty() && polls < 1000; ++polls) {
+        const Micros before = b.platform.clock.now();
+        key = b.console.poll_key();
+        // Never more than a slice per poll, and no waiting at first.
+        EXPECT_LE(b.platform.clock.now() - before, kIdleSlice);
+        if (polls < kIdlePollsBeforeWaiting) {
+            EXPECT_EQ(b.platform.clock.now(), before);
+        }
+    }
+    EXPECT_EQ(key, "k");
+    EXPECT_EQ(b.platform.clock.now(), 50'000); // the key's own moment
+    EXPECT_LT(polls, 50 + kIdlePollsBeforeWaiting + 2);
+}
+
+TEST(PollKey, DrawingBetweenPollsKeepsThemFromWaiting) {
+    Bench b;
+    b.console.console_screen_mode(0);
+    for (int i = 0; i < 3 * kIdlePollsBeforeWaiting; ++i) {
+        b.console.console_print_inline(i % 2 ? "a" : "b");
+        EXPECT_EQ(b.console.poll_key(), "");
+    }
+    EXPECT_EQ(b.platform.clock.now(), 0);
+}
+
+TEST(PollKey, IdleSlicesEndWhenTheTimerFallsDue) {
+    Bench b;
+    b.arm(1);
+    b.platform.clock.advance(1'000'000 - 500);
+    EXPECT_THROW(
+        for (int i = 0; i < 2 * kIdlePollsBeforeWaiting; ++i) b.console.poll_key(), Fired);
+    EXPECT_EQ(b.platform.clock.now(), 1'000'000);
+}
+
 TEST(Failures, WithoutHandlerEndWithTheStandardMessage) {
     Bench b;
     EXPECT_THROW(b.console.dispatch_failure(RunError(61)), ProgramEnd);
