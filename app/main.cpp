@@ -5,13 +5,19 @@
 #include "console/terminal/session.h"
 
 #include <clocale>
+#include <cstdio>
+#include <string>
 
 int main() {
     // Only the character set comes from the locale: numbers in the program's
     // files are read and written the same way everywhere.
     std::setlocale(LC_CTYPE, "");
+    if (const std::string refusal = vt::terminal_refusal(); !refusal.empty()) {
+        std::fprintf(stderr, "velotar: %s\n", refusal.c_str());
+        return 1;
+    }
     vt::TerminalSession session;
-    vt::PtyCommandRunner commands(session.display(), session.keys(), session.input_fd(),
+    vt::PtyCommandRunner commands(session.display(), session.command_keys(), session.input_fd(),
                                   vt::default_interpreter_path());
     vt::App app(
         vt::Platform{session.clock(), session.keys(), session.display(), session.leds(), commands});

@@ -32,7 +32,7 @@ Console::ScreenStamp Console::stamp() const {
 }
 
 void Console::emit_inline(std::string_view text, bool line_end) {
-    if (!model_.display_set()) platform_.display.write_inline(text, line_end);
+    if (!model_.display_set()) platform_.display.write_inline(text, line_end, model_.attribute());
 }
 
 void Console::console_color(int fg, int bg) {

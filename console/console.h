@@ -118,8 +118,8 @@ class Console {
     ScreenModel model_;
     std::uint8_t keyboard_flags_ = 0;
 
-    ScreenStamp shown_;       // when the display was last brought up to date
-    ScreenStamp polled_;      // at the last keyless poll
+    ScreenStamp shown_;  // when the display was last brought up to date
+    ScreenStamp polled_; // at the last keyless poll
     Micros shown_at_ = 0;
     bool ever_shown_ = false;
     int idle_polls_ = 0;

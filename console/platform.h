@@ -40,8 +40,9 @@ class Display {
     // Shows the model; called whenever the program is about to wait.
     virtual void present(const ScreenModel& model) = 0;
     // Output written before the display mode is first set: it goes inline at
-    // the terminal's cursor, like the output of any command.
-    virtual void write_inline(std::string_view cp437_text, bool line_end) = 0;
+    // the terminal's cursor, like the output of any command, in the colours
+    // of attr.
+    virtual void write_inline(std::string_view cp437_text, bool line_end, std::uint8_t attr) = 0;
 };
 
 // The light bits of the PC's keyboard flag byte.

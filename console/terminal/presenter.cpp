@@ -57,21 +57,10 @@ std::string TerminalPresenter::start_bytes() {
     return render_start(caps_);
 }
 
-void TerminalPresenter::write_inline(std::string_view cp437_text, bool line_end) {
+void TerminalPresenter::write_inline(std::string_view cp437_text, bool line_end,
+                                     std::uint8_t attr) {
     if (taken_over_) return;
-    std::string bytes = start_bytes();
-    bool line_drawing = false;
-    for (char c : cp437_text) {
-        const Glyph& g = caps_.glyphs[static_cast<unsigned char>(c)];
-        if (g.line_drawing != line_drawing) {
-            bytes += g.line_drawing ? caps_.line_drawing_on : caps_.line_drawing_off;
-            line_drawing = g.line_drawing;
-        }
-        bytes += g.bytes;
-    }
-    if (line_drawing) bytes += caps_.line_drawing_off;
-    if (line_end) bytes += "\r\n";
-    out_.write(bytes);
+    out_.write(start_bytes() + render_inline(cp437_text, line_end, attr, caps_));
 }
 
 void TerminalPresenter::resize(TerminalSize size) {

@@ -33,7 +33,7 @@ class TerminalPresenter : public Display {
     TerminalPresenter(TerminalOutput& out, TerminalCapabilities caps, TerminalSize size);
 
     void present(const ScreenModel& model) override;
-    void write_inline(std::string_view cp437_text, bool line_end) override;
+    void write_inline(std::string_view cp437_text, bool line_end, std::uint8_t attr) override;
 
     // The terminal has a new size (or may have lost its content): paint it
     // anew, or show the notice.

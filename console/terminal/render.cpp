@@ -442,6 +442,23 @@ std::string render_start(const TerminalCapabilities& caps) {
     return uses_line_drawing ? caps.line_drawing_enable : std::string();
 }
 
+std::string render_inline(std::string_view cp437_text, bool line_end, std::uint8_t attr,
+                          const TerminalCapabilities& caps) {
+    std::string out;
+    const Frame none{};
+    Painter p(caps, none, out);
+    p.set_attribute(attr);
+    for (char c : cp437_text) {
+        const Glyph& g = caps.glyphs[static_cast<unsigned char>(c)];
+        p.set_line_drawing(g.line_drawing);
+        p.emit(g.bytes);
+    }
+    p.set_line_drawing(false);
+    out += "\x1b[0m";
+    if (line_end) out += "\r\n";
+    return out;
+}
+
 std::string render_leave(const ScreenImage& image) {
     std::string out = cup(image.cursor_row, image.cursor_col) + "\x1b[0m";
     if (image.cursor_col != 1) out += "\r\n";

@@ -10,7 +10,9 @@
 #include "console/screen_model.h"
 #include "console/terminal/capabilities.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vt {
 
@@ -43,6 +45,12 @@ std::string render_outside(int rows, int cols);
 // Written once before the first picture: the line-drawing set where the
 // terminal needs it enabled.
 std::string render_start(const TerminalCapabilities& caps);
+
+// Text written at the terminal's cursor before the first picture, in the
+// colours of attr set explicitly, then the attributes reset (before the line
+// end, so that a scroll brings in no colour) for the shell that follows.
+std::string render_inline(std::string_view cp437_text, bool line_end, std::uint8_t attr,
+                          const TerminalCapabilities& caps);
 
 // Leaves the picture: cursor at its place, attributes reset. When the cursor
 // is not in column 1 a line end follows, so that what the shell writes next

@@ -3,6 +3,7 @@
 #include "console/terminal/capabilities.h"
 #include "console/terminal/signals.h"
 
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -28,6 +29,9 @@ termios raw_modes(const termios& found) {
 
 namespace {
 
+// What the keyboard gives for Ctrl+Z.
+const std::string kCtrlZ(1, '\x1a');
+
 KeyDecoderOptions decoder_options() {
     KeyDecoderOptions o;
     o.utf8 = locale_is_utf8();
@@ -45,6 +49,11 @@ KeyDecoderOptions decoder_options() {
 }
 
 } // namespace
+
+std::string terminal_refusal(int in_fd) {
+    if (!isatty(in_fd)) return "standard input is not a terminal, so no key could reach the menu";
+    return unusable_terminal_reason();
+}
 
 TerminalSession::TerminalSession(int in_fd, int out_fd)
     : in_fd_(in_fd), out_fd_(out_fd), output_(out_fd), leds_(in_fd) {
@@ -101,13 +110,29 @@ void TerminalSession::attend_signals() {
     presenter_->resize(query_size());
 }
 
+std::string TerminalSession::SessionKeys::poll() {
+    std::string key = session_.keys_->poll();
+    if (key == kCtrlZ) {
+        // Stopped as by the signal: the terminal is given back, and on
+        // resuming the screen is painted anew at the next showing.
+        raise(SIGTSTP);
+        return {};
+    }
+    return key;
+}
+
+void TerminalSession::SessionKeys::wait(std::optional<Micros> deadline) {
+    session_.keys_->wait(deadline);
+}
+
 void TerminalSession::SessionDisplay::present(const ScreenModel& model) {
     session_.attend_signals();
     session_.presenter_->present(model);
 }
 
-void TerminalSession::SessionDisplay::write_inline(std::string_view text, bool line_end) {
-    session_.presenter_->write_inline(text, line_end);
+void TerminalSession::SessionDisplay::write_inline(std::string_view text, bool line_end,
+                                                   std::uint8_t attr) {
+    session_.presenter_->write_inline(text, line_end, attr);
 }
 
 } // namespace vt

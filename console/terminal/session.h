@@ -32,7 +32,11 @@ class TerminalSession {
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     Clock& clock() { return clock_; }
-    KeySource& keys() { return *keys_; }
+    // The program's keyboard: Ctrl+Z suspends the program, as the terminal's
+    // suspend key does for any other, and is not handed on.
+    KeySource& keys() { return program_keys_; }
+    // The keyboard as a running command gets it: every key handed on.
+    KeySource& command_keys() { return *keys_; }
     Display& display() { return display_; }
     Leds& leds() { return leds_; }
     int input_fd() const { return in_fd_; }
@@ -43,7 +47,17 @@ class TerminalSession {
       public:
         explicit SessionDisplay(TerminalSession& s) : session_(s) {}
         void present(const ScreenModel& model) override;
-        void write_inline(std::string_view text, bool line_end) override;
+        void write_inline(std::string_view text, bool line_end, std::uint8_t attr) override;
+
+      private:
+        TerminalSession& session_;
+    };
+
+    class SessionKeys : public KeySource {
+      public:
+        explicit SessionKeys(TerminalSession& s) : session_(s) {}
+        std::string poll() override;
+        void wait(std::optional<Micros> deadline) override;
 
       private:
         TerminalSession& session_;
@@ -62,7 +76,13 @@ class TerminalSession {
     std::unique_ptr<TerminalPresenter> presenter_;
     std::unique_ptr<TerminalKeys> keys_;
     SessionDisplay display_{*this};
+    SessionKeys program_keys_{*this};
 };
+
+// Why the program cannot run on the terminal of in_fd, or "" when it can:
+// keys must come from a terminal, and the terminal must be able to show the
+// screen. Asked before anything is drawn or written.
+std::string terminal_refusal(int in_fd = 0);
 
 // The modes the program runs in, made from the modes found.
 termios raw_modes(const termios& found);

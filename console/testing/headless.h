@@ -66,13 +66,15 @@ class RecordingDisplay : public Display {
         ++presents;
         last = model.cells();
     }
-    void write_inline(std::string_view text, bool line_end) override {
+    void write_inline(std::string_view text, bool line_end, std::uint8_t attr) override {
+        inline_attrs.push_back(attr);
         inline_text.append(text);
         if (line_end) inline_text.append("\n");
     }
     int presents = 0;
     Frame last{};
     std::string inline_text;
+    std::vector<std::uint8_t> inline_attrs;
 };
 
 class RecordingRunner : public CommandRunner {

@@ -190,8 +190,7 @@ TEST(PollKey, IdleSlicesEndWhenTheTimerFallsDue) {
     Bench b;
     b.arm(1);
     b.platform.clock.advance(1'000'000 - 500);
-    EXPECT_THROW(
-        for (int i = 0; i < 2 * kIdlePollsBeforeWaiting; ++i) b.console.poll_key(), Fired);
+    EXPECT_THROW(for (int i = 0; i < 2 * kIdlePollsBeforeWaiting; ++i) b.console.poll_key(), Fired);
     EXPECT_EQ(b.platform.clock.now(), 1'000'000);
 }
 

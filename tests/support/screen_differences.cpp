@@ -1,5 +1,8 @@
 #include "tests/support/screen_differences.h"
 
+#include "app/application.h"
+#include "console/testing/headless.h"
+
 #include <sstream>
 
 namespace vt::testing {
@@ -32,6 +35,41 @@ std::string screen_differences(const TerminalEmulator& term, const Frame& cells,
     }
     if (term.cursor() != cursor) out << "cursor " << term.cursor().row << "," << term.cursor().col;
     return out.str();
+}
+
+namespace {
+
+// Scripted keys that end the run once the script is done and its last key a
+// second old.
+class FinishingKeys : public KeySource {
+  public:
+    FinishingKeys(ScriptedKeys& keys, VirtualClock& clock, Micros end)
+        : keys_(keys), clock_(clock), end_(end) {}
+    std::string poll() override { return keys_.poll(); }
+    void wait(std::optional<Micros> deadline) override {
+        if (keys_.pending() == 0 && clock_.now() >= end_) throw ScriptExhausted{};
+        keys_.wait(deadline);
+    }
+
+  private:
+    ScriptedKeys& keys_;
+    VirtualClock& clock_;
+    Micros end_;
+};
+
+} // namespace
+
+ScreenModel headless_screen(const std::vector<std::string>& keys) {
+    constexpr Micros kSecond = 1'000'000;
+    Headless h;
+    for (const std::string& key : keys) h.keys.then(key, kSecond);
+    FinishingKeys finishing(h.keys, h.clock, kSecond * static_cast<Micros>(keys.size() + 1));
+    App app(Platform{h.clock, finishing, h.display, h.leds, h.commands});
+    try {
+        app.run();
+    } catch (const ScriptExhausted&) {
+    }
+    return app.console().model();
 }
 
 } // namespace vt::testing

@@ -6,6 +6,7 @@
 #include "console/testing/pty_harness.h"
 
 #include <string>
+#include <vector>
 
 namespace vt::testing {
 
@@ -15,5 +16,11 @@ namespace vt::testing {
 // with characters_exact off, only ASCII characters are.
 std::string screen_differences(const TerminalEmulator& term, const Frame& cells, CursorPos cursor,
                                bool characters_exact = true);
+
+// The screen the program's own logic shows after the keys (each a second
+// after the one before), run headless on the files of the working directory:
+// once it waits with no key left, or a second after the last key for a
+// screen that never stops polling.
+ScreenModel headless_screen(const std::vector<std::string>& keys = {});
 
 } // namespace vt::testing

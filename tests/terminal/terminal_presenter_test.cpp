@@ -26,11 +26,17 @@ struct Rig {
 TEST(TerminalPresenter, InlineBeforeTheDisplayIsSetThenTakesOver) {
     Rig r;
     r.term.feed("$ velotar\r\n");
-    r.presenter.write_inline("Created velotar.cfg", true);
+    r.presenter.write_inline("Created velotar.cfg", true, make_attribute(15, 1));
     r.presenter.present(r.model); // not set yet: nothing
     r.flush();
     EXPECT_EQ(r.term.row_text(2).substr(0, 19), "Created velotar.cfg");
     EXPECT_EQ(r.term.cursor(), (CursorPos{3, 1}));
+    // In the program's colours, set explicitly; the shell's own after it.
+    EXPECT_EQ(r.term.cell_fg_pc(2, 1), 15);
+    EXPECT_EQ(r.term.cell_bg_pc(2, 1), 1);
+    r.term.feed("$");
+    EXPECT_TRUE(r.term.cell_default_fg(3, 1));
+    EXPECT_TRUE(r.term.cell_default_bg(3, 1));
 
     r.model.screen_mode(0);
     r.model.color(14, 1);
@@ -44,7 +50,7 @@ TEST(TerminalPresenter, InlineBeforeTheDisplayIsSetThenTakesOver) {
     EXPECT_EQ(r.term.cell_fg_pc(2, 3), 14);
     EXPECT_EQ(r.term.cell_bg_pc(1, 1), 0);
     EXPECT_EQ(r.term.cursor(), (CursorPos{2, 5}));
-    r.presenter.write_inline("late", true); // after the take-over: ignored
+    r.presenter.write_inline("late", true, 0x07); // after the take-over: ignored
     EXPECT_EQ(r.flush(), 0u);
 }
 
