@@ -40,18 +40,25 @@ std::string screen_differences(const TerminalEmulator& term, const Frame& cells,
 namespace {
 
 // Scripted keys that end the run once the script is done and its last key a
-// second old.
+// second old, at the first poll or wait after that.
 class FinishingKeys : public KeySource {
   public:
     FinishingKeys(ScriptedKeys& keys, VirtualClock& clock, Micros end)
         : keys_(keys), clock_(clock), end_(end) {}
-    std::string poll() override { return keys_.poll(); }
+    std::string poll() override {
+        finish_when_done();
+        return keys_.poll();
+    }
     void wait(std::optional<Micros> deadline) override {
-        if (keys_.pending() == 0 && clock_.now() >= end_) throw ScriptExhausted{};
+        finish_when_done();
         keys_.wait(deadline);
     }
 
   private:
+    void finish_when_done() {
+        if (keys_.pending() == 0 && clock_.now() >= end_) throw ScriptExhausted{};
+    }
+
     ScriptedKeys& keys_;
     VirtualClock& clock_;
     Micros end_;

@@ -2,6 +2,7 @@
 // terminal emulator: what it paints, how it takes keys, what it leaves
 // behind, and how it behaves while idle, when resized, stopped or killed.
 #include "app/application.h"
+#include "console/key_text.h"
 #include "console/testing/headless.h"
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
@@ -13,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace vt::testing {
 namespace {
@@ -53,7 +56,10 @@ std::unique_ptr<PtyHarness> start(const std::string& dir, const Terminal& t = {}
              {"LANG", t.lang},
              {"LC_ALL", ""},
              {"LC_CTYPE", ""},
-             {"COLORTERM", t.colorterm}};
+             {"COLORTERM", t.colorterm},
+             // Tests run inside a multiplexer see a plain terminal.
+             {"TMUX", ""},
+             {"STY", ""}};
     o.rows = t.rows;
     o.cols = t.cols;
     o.bold_is_bright = t.bold_is_bright;
@@ -360,6 +366,119 @@ TEST_F(EndToEnd, SuspendRestoresAndResumeRepaints) {
     const auto status = p.wait_exit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
+}
+
+// Processor time the process has used so far.
+std::chrono::milliseconds cpu_time(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stol(field); // utime, stime
+    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(EndToEnd, GreetingsWithoutDelayShowAtOnceAndDoNotSpin) {
+    // A delay count of 0: the light runs without pausing until Escape.
+    set_line("velotar.cfg", 41, "0");
+    const ScreenModel greetings = testing::headless_screen({extended_key(scan::f8)});
+    ASSERT_NE(testing::row_text(greetings, 6).find("Version"), std::string::npos);
+    auto p = start_menu();
+    p->send("\x1b[19~");
+    ASSERT_TRUE(p->wait_until([&] { return differences(*p, greetings).empty(); }, kPatience))
+        << differences(*p, greetings);
+    const auto before = cpu_time(p->pid());
+    p->wait_until([] { return false; }, 1s);
+    // A spinning loop would take most of the second.
+    EXPECT_LT((cpu_time(p->pid()) - before).count(), 200);
+    p->send("\x1b");
+    const ScreenModel after = testing::headless_screen({extended_key(scan::f8), kEscapeKey});
+    ASSERT_TRUE(p->wait_until([&] { return differences(*p, after).empty(); }, kPatience))
+        << differences(*p, after);
+    p->send("\x1b[21~");
+    ASSERT_TRUE(p->wait_exit(kPatience));
+}
+
+TEST_F(EndToEnd, CtrlZSuspendsAndResumeRepaints) {
+    const struct {
+        const char* name;
+        std::string keys; // reaching the screen
+        ScreenModel screen;
+    } cases[] = {
+        {"main menu", "", expected_},
+        {"editor", "\x1bOP", testing::headless_screen({extended_key(scan::f1)})},
+        {"greetings", "\x1b[19~", testing::headless_screen({extended_key(scan::f8)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.path = "/bin/bash";
+        o.args = {"-c", "set -m; '" + kProgram + "'; read line; fg >/dev/null"};
+        o.working_dir = dir_.path();
+        o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TMUX", ""}};
+        PtyHarness p(o);
+        ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
+            << differences(p, expected_);
+        p.send(c.keys);
+        ASSERT_TRUE(p.wait_until([&] { return differences(p, c.screen).empty(); }, kPatience))
+            << differences(p, c.screen);
+        p.send("\x1a");
+        ASSERT_TRUE(p.wait_until([&] { return (p.modes().c_lflag & ICANON) != 0; }, kPatience));
+        expect_modes_restored(p.modes());
+        const std::size_t mark = p.mark();
+        p.send("\r"); // the shell's read ends, fg resumes the program
+        ASSERT_TRUE(p.wait_until(
+            [&] { return (p.modes().c_lflag & ICANON) == 0 && differences(p, c.screen).empty(); },
+            kPatience))
+            << differences(p, c.screen);
+        EXPECT_GT(p.since(mark).size(), 1000u); // painted anew
+    }
+}
+
+TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreen) {
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    testing::TempDir dir;
+    // A terminfo entry that cannot place the cursor.
+    const std::string terminfo = dir.path() + "/terminfo";
+    testing::write_file("nocup.src", "nocup|a terminal without cursor addressing,\n\tam, cols#80, "
+                                     "lines#25,\n\tbel=^G, cr=\\r,\n");
+    ASSERT_EQ(std::system(("tic -o '" + terminfo + "' nocup.src 2>/dev/null").c_str()), 0);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string input; // a shell redirection of standard input
+        const char* cause;
+    } cases[] = {
+        {"TERM unset", {{"TERM", ""}}, "", "TERM is not set"},
+        {"TERM dumb", {{"TERM", "dumb"}}, "", "TERM=dumb"},
+        {"no cursor addressing", {{"TERM", "nocup"}, {"TERMINFO", terminfo}}, "", "TERM=nocup"},
+        {"input not a terminal",
+         {{"TERM", "xterm-256color"}},
+         "< /dev/null",
+         "standard input is not a terminal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.path = "/bin/sh";
+        o.args = {"-c", "'" + kProgram + "' " + c.input + " 2>&1 >/dev/null; echo \"[$?]\""};
+        o.working_dir = dir.path();
+        o.env = c.env;
+        o.env.emplace_back("LANG", "C.UTF-8");
+        PtyHarness p(o);
+        const auto status = p.wait_exit(kPatience);
+        ASSERT_TRUE(status);
+        const std::string& out = p.output();
+        // One line naming the cause on standard error, a failing status, and
+        // nothing drawn or written to disk.
+        EXPECT_NE(out.find(c.cause), std::string::npos) << out;
+        EXPECT_NE(out.find("[1]"), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/velotar.cfg"));
+    }
 }
 
 } // namespace
