@@ -217,7 +217,7 @@ TEST(Render, WholeWipeCostsLittle) {
         m.color(15, 1);
         m.print(std::string(80, ' '));
         for (int r = 2; r <= kRows; ++r) {
-            m.locate(Row{r}, Col{1});
+            m.locate(r, 1);
             m.color(r % 16, r % 8);
             m.print_inline(std::string(79, static_cast<char>('A' + r)));
         }
@@ -225,7 +225,7 @@ TEST(Render, WholeWipeCostsLittle) {
         TerminalEmulator term;
         term.feed(render_screen(nullptr, shown, caps));
         m.text_window(2, 25);
-        m.locate(Row{24}, Col{1});
+        m.locate(24, 1);
         std::size_t bytes = 0;
         for (int step = 0; step < 24; ++step) {
             m.print("");
