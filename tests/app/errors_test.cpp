@@ -6,9 +6,10 @@
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

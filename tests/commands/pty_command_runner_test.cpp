@@ -15,10 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <filesystem>
+#include <signal.h>
 #include <string>
 #include <vector>
 

@@ -2,9 +2,9 @@
 #include "console/cp437.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
+#include <iconv.h>
 
 namespace vt::testing {
 namespace {

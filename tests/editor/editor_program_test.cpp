@@ -1,9 +1,7 @@
 // The editor inside the whole program: F1 or F2 in the main menu, editing,
 // and the reload of velotar.dat that both of its ends lead to.
-#include "app/application.h"
-#include "console/testing/headless.h"
-#include "console/testing/temp_dir.h"
 #include "tests/support/keys.h"
+#include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +22,15 @@ class EditorProgramTest : public ::testing::Test {
     // light animation that F1, F2 and the editor's ends play, and runs the
     // program until it waits for a key that will not come.
     void run(const std::vector<std::string>& keys) {
-        for (const std::string& key : keys) h.keys.then(key, kKeyGap);
-        App app(h.platform());
-        EXPECT_THROW(app.run(), ScriptExhausted);
-        screen = app.console().model();
+        for (const std::string& key : keys) program.platform.keys.then(key, kKeyGap);
+        program.go();
+        EXPECT_TRUE(program.exhausted);
+        screen = program.screen();
     }
 
     std::string text(int row, int from, int to) const { return cells_text(screen, row, from, to); }
 
-    TempDir dir;
-    Headless h;
+    ProgramRun program;
     ScreenModel screen;
 };
 

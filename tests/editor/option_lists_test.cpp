@@ -1,7 +1,6 @@
-#include "editor/option_lists.h"
-
 #include "console/testing/headless.h"
 #include "console/testing/temp_dir.h"
+#include "editor/option_lists.h"
 #include "tests/support/keys.h"
 #include "tests/support/settings_files.h"
 

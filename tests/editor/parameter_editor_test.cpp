@@ -1,7 +1,6 @@
-#include "editor/parameter_editor.h"
-
 #include "console/testing/headless.h"
 #include "console/testing/temp_dir.h"
+#include "editor/parameter_editor.h"
 #include "screens/main_screen.h"
 #include "screens/status_panels.h"
 #include "settings/parameter_file.h"

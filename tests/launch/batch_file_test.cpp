@@ -1,18 +1,16 @@
 // The batch files are made afresh in the working directory, whatever stands
 // under their names, and never written anywhere else.
 
-#include "launch/batch_file.h"
-
 #include "console/testing/temp_dir.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "launch/batch_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vt {

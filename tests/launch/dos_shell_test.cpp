@@ -1,12 +1,11 @@
 // F3: extern.bat with the external program, and the rebuilt screen after it.
 
+#include "settings/parameter_file.h"
 #include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
-
-#include "settings/parameter_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,13 @@
 // F5 and the autostart timer: runpctnc.bat, the dimmed screen while it runs,
 // and the fresh start afterwards.
 
+#include "console/run_error.h"
+#include "settings/parameter_file.h"
 #include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
-
-#include "console/run_error.h"
-#include "settings/parameter_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,12 @@
 // batch files to the command interpreter named by COMSPEC, or, without one, to
 // the interpreter installed beside the program, which runs the drivers.
 
+#include "console/testing/pty_harness.h"
+#include "settings/parameter_file.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
-
-#include "console/testing/pty_harness.h"
-#include "settings/parameter_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 // F8: the greetings screen, shown until Escape.
 
+#include "screens/source_size.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
-
-#include "screens/source_size.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
-#include "settings/config_file.h"
-
 #include "console/console.h"
 #include "console/run_error.h"
 #include "console/testing/headless.h"
 #include "console/testing/temp_dir.h"
 #include "console/text_file.h"
+#include "settings/config_file.h"
 #include "settings/credits.h"
 #include "tests/support/case_names.h"
 #include "tests/support/crlf.h"

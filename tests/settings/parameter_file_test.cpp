@@ -1,9 +1,8 @@
-#include "settings/parameter_file.h"
-
 #include "console/run_error.h"
 #include "console/testing/temp_dir.h"
 #include "console/text_file.h"
 #include "settings/credits.h"
+#include "settings/parameter_file.h"
 #include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/failure_codes.h"

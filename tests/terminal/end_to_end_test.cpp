@@ -8,10 +8,6 @@
 #include "console/testing/temp_dir.h"
 #include "tests/support/screen_differences.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +15,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace vt::testing {
 namespace {

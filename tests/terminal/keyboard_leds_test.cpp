@@ -1,10 +1,10 @@
 // The keyboard flag byte's lock bits to the console's light bits.
 #include "console/terminal/keyboard_leds.h"
 
+#include <gtest/gtest.h>
+
 #include <linux/kd.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace vt::testing {
 namespace {

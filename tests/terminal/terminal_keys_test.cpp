@@ -1,14 +1,13 @@
 // The keyboard on a real descriptor: reads that never block, sequences split
 // across reads, the lone Escape's quiet wait, and waits that sleep.
 #include "console/terminal/keys.h"
-
 #include "console/terminal/system_clock.h"
 #include "console/testing/headless.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace vt::testing {
 namespace {

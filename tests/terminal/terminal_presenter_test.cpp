@@ -1,6 +1,5 @@
 // The presenter between the program's screen model and a terminal.
 #include "console/terminal/presenter.h"
-
 #include "console/testing/pty_harness.h"
 
 #include <gtest/gtest.h>

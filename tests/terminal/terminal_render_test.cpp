@@ -1,7 +1,6 @@
 // The screen renderer's bytes, played into a terminal emulator: whatever the
 // terminal's capabilities, it must end up showing exactly the PC screen.
 #include "console/terminal/render.h"
-
 #include "console/testing/pty_harness.h"
 #include "tests/support/case_names.h"
 #include "tests/support/screen_differences.h"
