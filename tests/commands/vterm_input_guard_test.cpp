@@ -1,13 +1,14 @@
 // The input guard: what reaches the terminal emulator for a command's output.
 
 #include "console/commands/vterm_input_guard.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 using namespace std::string_literals;
@@ -25,6 +26,9 @@ struct GuardCase {
     std::vector<std::string> feeds;
     std::string handed_on;
 };
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const GuardCase kGuardCases[] = {
     {"PlainTextAndControlsPassAsTheyAre", {"hello\r\n\tA\a"}, "hello\r\n\tA\a"},
@@ -102,8 +106,7 @@ TEST_P(GuardTest, HandsOnOnlyWhatTheEmulatorCanTake) {
     EXPECT_EQ(sink.text, GetParam().handed_on);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuardTest, ::testing::ValuesIn(kGuardCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GuardTest, ::testing::ValuesIn(kGuardCases), CaseName());
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

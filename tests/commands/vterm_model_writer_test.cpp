@@ -6,13 +6,14 @@
 #include "console/screen_model.h"
 #include "console/testing/headless.h"
 #include "console/testing/temp_dir.h"
+#include "tests/support/case_names.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 const std::filesystem::path kRegressions =
@@ -78,6 +79,9 @@ struct AlternateCase {
     const char* enter;
     const char* leave;
 };
+void PrintTo(const AlternateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const AlternateCase kAlternateCases[] = {
     {"Mode1049", "\x1b[?1049h", "\x1b[?1049l"},
@@ -101,7 +105,7 @@ TEST_P(AlternateScreenTest, LeavingRestoresTheScreenUnderIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AlternateScreenTest, ::testing::ValuesIn(kAlternateCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(WriterTest, TheCursorComesBackFromTheAlternateScreenWith1049) {
     model.print("one");
@@ -111,4 +115,4 @@ TEST_F(WriterTest, TheCursorComesBackFromTheAlternateScreenWith1049) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 using testing::read_file;
@@ -66,4 +66,4 @@ TEST(BatchFile, IsMadeAfreshInPlaceOfWhateverStandsUnderItsName) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 TEST(Capabilities, MultiplexersGetWhatTheyPassOn) {
@@ -44,4 +44,4 @@ TEST(Capabilities, MultiplexersGetWhatTheyPassOn) {
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing
