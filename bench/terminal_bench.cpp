@@ -423,6 +423,18 @@ int run(const Settings& settings) {
     dialog.options.working_dir = dirs.fast;
     dialog.options.env = env;
 
+    // The set-up first, so that a failing run is read against it.
+    std::printf("set-up, each on an 80x25 pseudo-terminal with TERM=xterm-256color, "
+                "LANG=C.UTF-8:\n");
+    std::printf("  velotar  %s, velotar.cfg as it writes it but automatic start 0 (off),\n"
+                "           LED delay 0 and scroll delay 0; F1 opens the PCTNC editor, the keys\n"
+                "           are Right and Left there in turn; F10 F10 saves and quits\n",
+                settings.program.c_str());
+    std::printf("  dialog   /usr/bin/dialog --menu with 5 entries; the keys are Down and Up in\n"
+                "           turn; Escape quits\n");
+    std::printf("  The key figures compare the editor's Right/Left with dialog's Down/Up.\n\n");
+    std::fflush(stdout);
+
     auto who = [](const Subject& s, int r) {
         return s.name + (r < 0 ? std::string(" warm-up run") : " run " + std::to_string(r + 1));
     };
@@ -437,15 +449,6 @@ int run(const Settings& settings) {
         autostart.push_back(measure_autostart(defaults, autostart_seconds, who(defaults, r)));
     }
 
-    std::printf("set-up, each on an 80x25 pseudo-terminal with TERM=xterm-256color, "
-                "LANG=C.UTF-8:\n");
-    std::printf("  velotar  %s, velotar.cfg as it writes it but automatic start 0 (off),\n"
-                "           LED delay 0 and scroll delay 0; F1 opens the PCTNC editor, the keys\n"
-                "           are Right and Left there in turn; F10 F10 saves and quits\n",
-                settings.program.c_str());
-    std::printf("  dialog   /usr/bin/dialog --menu with 5 entries; the keys are Down and Up in\n"
-                "           turn; Escape quits\n");
-    std::printf("  The key figures compare the editor's Right/Left with dialog's Down/Up.\n\n");
     std::printf("%d interleaved runs after one warm-up each, idle window %.1f s, %d keys per "
                 "run, every key answered\n",
                 settings.runs, settings.idle_seconds, settings.keys);
