@@ -9,7 +9,8 @@
 // The program runs with automatic start off and no effect delays, so that the
 // keys reach the editor at once. A second table shows the program with the
 // velotar.cfg it writes itself, automatic start on: quiet through the whole
-// countdown, one wake-up when the timer fires.
+// countdown (no bytes, no CPU, no wake-up), its first wake-up when the timer
+// falls due.
 //
 // Every run must succeed: a program that fails to start or to end when told,
 // a key without an answer, or a velotar.cfg of an unexpected shape ends the
@@ -116,8 +117,8 @@ struct AutostartFigures {
     double countdown_bytes = 0;
     double countdown_cpu_percent = 0;
     double countdown_wakeups = 0;
-    double firing_wakeups = 0; // from the end of the quiet part to the firing's first byte
-    double fired_after_s = 0;  // from the start
+    double first_wake_s = 0;  // the program's first wake-up after its first paint, from the start
+    double fired_after_s = 0; // the first byte of the driver start, from the start
 };
 
 struct Settings {
@@ -266,23 +267,37 @@ AutostartFigures measure_autostart(const Subject& s, double autostart_seconds,
     const auto settled = Clock::now();
     const auto due = t0 + std::chrono::duration_cast<Clock::duration>(
                               std::chrono::duration<double>(autostart_seconds));
-    const auto quiet_end = due - 500ms;
-    if (quiet_end <= settled) throw BenchFailure(who + ": the first paint took the countdown");
+    // The countdown measured ends just before the timer is due.
+    const auto countdown_end = due - 20ms;
+    if (countdown_end <= settled) throw BenchFailure(who + ": the first paint took the countdown");
 
+    // The program's scheduling is looked at every few milliseconds, so that its
+    // first wake-up is seen when it happens, and told apart from the work of
+    // the driver start that follows.
     const Cpu start = read_cpu(h.pid());
     const std::size_t mark = h.mark();
-    pump_until(h, quiet_end);
-    const Cpu end = read_cpu(h.pid());
-    f.countdown_s = std::chrono::duration<double>(quiet_end - settled).count();
-    f.countdown_bytes = static_cast<double>(h.since(mark).size());
-    f.countdown_cpu_percent = (end.ns - start.ns) / (f.countdown_s * 1e9) * 100;
-    f.countdown_wakeups = end.slices - start.slices;
-
-    const std::size_t before_firing = h.mark();
-    if (!h.wait_until([&] { return h.mark() > before_firing; }, 5s))
-        throw BenchFailure(who + ": the automatic start did not fire within 4.5 s of its time");
-    f.fired_after_s = std::chrono::duration<double>(Clock::now() - t0).count();
-    f.firing_wakeups = read_cpu(h.pid()).slices - end.slices;
+    Cpu at_countdown_end = start;
+    std::size_t countdown_bytes = 0;
+    std::optional<Clock::time_point> first_wake;
+    const auto limit = due + 5s;
+    for (auto now = Clock::now(); h.mark() == mark || !first_wake; now = Clock::now()) {
+        if (now >= limit)
+            throw BenchFailure(who + ": the automatic start did not fire within 5 s of its time");
+        const Cpu cpu = read_cpu(h.pid());
+        if (now < countdown_end) {
+            at_countdown_end = cpu;
+            countdown_bytes = h.mark() - mark;
+        }
+        if (!first_wake && cpu.slices > start.slices) first_wake = now;
+        h.pump(2ms);
+    }
+    const auto first_byte = Clock::now();
+    f.countdown_s = std::chrono::duration<double>(countdown_end - settled).count();
+    f.countdown_bytes = static_cast<double>(countdown_bytes);
+    f.countdown_cpu_percent = (at_countdown_end.ns - start.ns) / (f.countdown_s * 1e9) * 100;
+    f.countdown_wakeups = at_countdown_end.slices - start.slices;
+    f.first_wake_s = std::chrono::duration<double>(*first_wake - t0).count();
+    f.fired_after_s = std::chrono::duration<double>(first_byte - t0).count();
 
     // The drivers are not there: the start fails quickly and the menu returns.
     until_quiet(h, 500ms, Clock::now());
@@ -482,12 +497,12 @@ int run(const Settings& settings) {
                 dirs.default_lines[kScrollDelayLine - 1].c_str());
     const AutostartRow autostart_rows[] = {
         {"first paint (bytes)", &AutostartFigures::paint_bytes, ""},
-        {"countdown measured (s)", &AutostartFigures::countdown_s, "up to 0.5 s before due"},
+        {"countdown measured (s)", &AutostartFigures::countdown_s, "up to 20 ms before due"},
         {"countdown output (bytes)", &AutostartFigures::countdown_bytes, "0"},
         {"countdown CPU (% of a core)", &AutostartFigures::countdown_cpu_percent, "~0"},
         {"countdown wake-ups", &AutostartFigures::countdown_wakeups, "0"},
-        {"wake-ups to the firing", &AutostartFigures::firing_wakeups, "1, the firing"},
-        {"fired after the start (s)", &AutostartFigures::fired_after_s, "the automatic start"},
+        {"first wake-up after start (s)", &AutostartFigures::first_wake_s, "the automatic start"},
+        {"driver start after start (s)", &AutostartFigures::fired_after_s, "the automatic start"},
     };
     std::printf("%-28s %12s   %s\n", "figure (median)", "velotar", "target");
     for (const AutostartRow& row : autostart_rows) {
