@@ -16,10 +16,6 @@
 namespace vt::testing {
 namespace {
 
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
-
 struct Leftover {
     const char* name;
     std::function<void(const std::string& batch)> make;
