@@ -6,6 +6,7 @@
 #include "console/testing/headless.h"
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
+#include "tests/support/crlf.h"
 #include "tests/support/screen_differences.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vt::testing {
 namespace {
@@ -30,12 +32,9 @@ constexpr auto kPatience = 10s;
 
 // Replaces line n (1-based) of a CR LF file.
 void set_line(const std::string& name, int n, const std::string& value) {
-    std::string text = read_file(name);
-    std::size_t start = 0;
-    for (int i = 1; i < n; ++i) start = text.find("\r\n", start) + 2;
-    const std::size_t end = text.find("\r\n", start);
-    text.replace(start, end - start, value);
-    write_file(name, text);
+    std::vector<std::string> lines = split_crlf(read_file(name));
+    lines.at(static_cast<std::size_t>(n - 1)) = value;
+    write_file(name, join_crlf(lines));
 }
 
 struct Terminal {
