@@ -3,6 +3,7 @@
 #include "console/terminal/keys.h"
 #include "console/terminal/system_clock.h"
 #include "console/testing/headless.h"
+#include "tests/support/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,10 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsDecodeWhole) {
     in.send("\x1b[1");
     EXPECT_EQ(keys.poll(), "");
     in.send("5~ab\x1b[A");
-    EXPECT_EQ(keys.poll(), extended_key(63));
+    EXPECT_EQ(keys.poll(), kF5);
     EXPECT_EQ(keys.poll(), "a");
     EXPECT_EQ(keys.poll(), "b");
-    EXPECT_EQ(keys.poll(), extended_key(72));
+    EXPECT_EQ(keys.poll(), kUp);
     EXPECT_EQ(keys.poll(), "");
     // A lone Escape stays undecided until the quiet time has passed.
     in.send("\x1b");
