@@ -1,6 +1,7 @@
 // The program on a Unix terminal: the terminal session provides the screen,
 // keyboard, clock and keyboard lights, a pseudo-terminal runs the commands.
 #include "app/application.h"
+#include "app/arguments.h"
 #include "console/commands/pty_command_runner.h"
 #include "console/terminal/session.h"
 
@@ -8,7 +9,10 @@
 #include <cstdio>
 #include <string>
 
-int main() {
+int main(int argc, char** argv) {
+    // Questions and mistakes on the command line are answered before the
+    // terminal or any file is touched.
+    if (const auto answered = vt::answer_arguments(argc, argv)) return *answered;
     // Only the character set comes from the locale: numbers in the program's
     // files are read and written the same way everywhere.
     std::setlocale(LC_CTYPE, "");
