@@ -341,7 +341,13 @@ std::string default_interpreter_path() {
     std::string self(buffer.data(), static_cast<std::size_t>(n));
     const std::size_t slash = self.rfind('/');
     if (slash == std::string::npos) return kName;
-    return self.substr(0, slash + 1) + kName;
+    const std::string folder = self.substr(0, slash + 1);
+    // Beside the program in the build tree; in its libexec folder once
+    // installed.
+    const std::string beside = folder + kName;
+    if (is_executable_file(beside)) return beside;
+    const std::string installed = folder + VELOTAR_INTERPRETER_FROM_BIN "/" + kName;
+    return is_executable_file(installed) ? installed : beside;
 }
 
 } // namespace vt
