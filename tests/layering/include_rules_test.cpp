@@ -41,6 +41,11 @@ const std::vector<Uses> kAllowedUses = {
     {"app/main.cpp",
      {"console", "console/terminal", "console/commands", "settings", "effects", "screens", "editor",
       "launch", "app"}},
+    // The README's pictures come from the headless platform, never the real
+    // terminal.
+    {"tools",
+     {"console", "console/testing", "settings", "effects", "screens", "editor", "launch", "app",
+      "tools"}},
     {"bench", {"*"}},
     {"tests", {"*"}},
 };
