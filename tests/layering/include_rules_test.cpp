@@ -45,7 +45,7 @@ const std::vector<Uses> kAllowedUses = {
     // terminal.
     {"tools",
      {"console", "console/testing", "settings", "effects", "screens", "editor", "launch", "app",
-      "tools"}},
+      "tools/screenshots"}},
     {"bench", {"*"}},
     {"tests", {"*"}},
 };
