@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ const Case kCases[] = {
      Stream::err,
      "velotar-cmd: unexpected argument '/K'"},
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Arguments : public ::testing::TestWithParam<Case> {};
 
