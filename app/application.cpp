@@ -7,6 +7,7 @@
 #include "settings/credits.h"
 #include "settings/parameter_file.h"
 
+#include <new>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,15 @@ int App::run() {
             failure = e;
         } catch (const ProgramEnd&) {
             return 0;
+        } catch (const std::bad_alloc&) {
+            // Memory ran out: no handler could draw its screen, and whatever
+            // was under way is lost. The standard message and the end, as the
+            // PC gave them.
+            try {
+                console_.end_with_standard_message(error_code::out_of_memory);
+            } catch (const ProgramEnd&) {
+                return 0;
+            }
         }
     }
 }

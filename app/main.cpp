@@ -3,19 +3,19 @@
 #include "app/application.h"
 #include "app/arguments.h"
 #include "console/commands/pty_command_runner.h"
+#include "console/run_error.h"
 #include "console/terminal/session.h"
+
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
+#include <new>
 #include <string>
 
-int main(int argc, char** argv) {
-    // Questions and mistakes on the command line are answered before the
-    // terminal or any file is touched.
-    if (const auto answered = vt::answer_arguments(argc, argv)) return *answered;
-    // Only the character set comes from the locale: numbers in the program's
-    // files are read and written the same way everywhere.
-    std::setlocale(LC_CTYPE, "");
+namespace {
+
+int run_on_terminal() {
     if (const std::string refusal = vt::terminal_refusal(); !refusal.empty()) {
         std::fprintf(stderr, "velotar: %s\n", refusal.c_str());
         return 1;
@@ -26,4 +26,26 @@ int main(int argc, char** argv) {
     vt::App app(
         vt::Platform{session.clock(), session.keys(), session.display(), session.leds(), commands});
     return app.run();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Questions and mistakes on the command line are answered before the
+    // terminal or any file is touched.
+    if (const auto answered = vt::answer_arguments(argc, argv)) return *answered;
+    // Only the character set comes from the locale: numbers in the program's
+    // files are read and written the same way everywhere.
+    std::setlocale(LC_CTYPE, "");
+    try {
+        return run_on_terminal();
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where the application could not show it (setting up
+        // the terminal, or showing the message itself). The session is gone
+        // and has put the terminal back; the message needs no memory.
+        const std::string_view message = vt::standard_message(vt::error_code::out_of_memory);
+        [[maybe_unused]] const ssize_t a = ::write(STDOUT_FILENO, message.data(), message.size());
+        [[maybe_unused]] const ssize_t b = ::write(STDOUT_FILENO, "\n", 1);
+        return 0;
+    }
 }

@@ -191,13 +191,16 @@ void Console::register_error_handler(std::function<void(int)> handler) {
 }
 
 void Console::dispatch_failure(const RunError& failure) {
-    if (!error_handler_ || handling_) {
-        emit_inline(standard_message(failure.code()), true);
-        model_.print(standard_message(failure.code()));
-        end_program();
-    }
+    if (!error_handler_ || handling_) end_with_standard_message(failure.code());
     handling_ = true;
     error_handler_(failure.code());
+    end_program();
+}
+
+void Console::end_with_standard_message(int code) {
+    handling_ = true;
+    emit_inline(standard_message(code), true);
+    model_.print(standard_message(code));
     end_program();
 }
 

@@ -88,6 +88,10 @@ class Console {
     // Passes a failure to the registered handler, or, with none registered or
     // in the handling state, ends the program with the standard message.
     [[noreturn]] void dispatch_failure(const RunError& failure);
+    // Ends the program with the standard message for code, whatever handler
+    // is registered: for failures no handler could work through, such as
+    // memory running out.
+    [[noreturn]] void end_with_standard_message(int code);
     // Program end: the display is brought up to date, then ProgramEnd.
     [[noreturn]] void end_program();
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,15 @@ TEST(Errors, FailureInTheHandlingStateEndsWithTheStandardMessage) {
     // Before the display is set, the message goes inline.
     EXPECT_NE(run.platform.display.inline_text.find("Path/File access error"), std::string::npos)
         << run.platform.display.inline_text;
+}
+
+TEST(Errors, MemoryRunningOutEndsWithTheStandardMessage) {
+    ProgramRun run(config_with(kNoWaiting));
+    run.key("x");
+    run.keys.on_key = [](const std::string&) { throw std::bad_alloc(); };
+    run.go();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(row_text(run.screen(), run.screen().row() - 1).substr(0, 13), "Out of memory");
 }
 
 // Runs the program in a child process without the right to read velotar.cfg

@@ -285,6 +285,61 @@ TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
     expect_modes_restored(p.modes());
 }
 
+// Runs the program with its address space limited to kilobytes.
+std::unique_ptr<PtyHarness> start_limited(const std::string& dir, int kilobytes) {
+    PtyOptions o;
+    o.path = "/bin/sh";
+    o.args = {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec '" + kProgram + "'"};
+    o.working_dir = dir;
+    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    return std::make_unique<PtyHarness>(o);
+}
+
+TEST_F(EndToEnd, RunningOutOfMemoryEndsWithTheMessage) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own memory does not fit in a small address space";
+#endif
+    // Address spaces from too small to load the program up to enough for its
+    // menu, with the default velotar.cfg and with one whose external program
+    // line is 32000 bytes long, so that memory also runs out while the file
+    // is read. Every run in between must end with the message.
+    const std::string config = testing::read_file(dir_.path() + "/velotar.cfg");
+    int out_of_memory = 0;
+    for (bool long_program_line : {false, true}) {
+        if (long_program_line) set_line(dir_.path() + "/velotar.cfg", 47, std::string(32000, 'x'));
+        bool menu = false;
+        for (int kilobytes = 2048; !menu && kilobytes <= 8192; kilobytes += 32) {
+            SCOPED_TRACE(std::to_string(kilobytes) + " kB" +
+                         (long_program_line ? ", long line" : ""));
+            auto p = start_limited(dir_.path(), kilobytes);
+            ASSERT_TRUE(p->wait_until(
+                [&] { return !p->running() || differences(*p, expected_).empty(); }, kPatience));
+            menu = p->running();
+            if (menu) {
+                const std::size_t mark = p->mark();
+                p->send("\x1b[15~"); // F5: a command on a pseudo-terminal, then the start again
+                ASSERT_TRUE(p->wait_until(
+                    [&] { return !p->since(mark).empty() && differences(*p, expected_).empty(); },
+                    kPatience));
+                p->send("\x1b[21~");
+            }
+            const auto status = p->wait_exit(kPatience);
+            ASSERT_TRUE(status);
+            ASSERT_TRUE(status->exited) << strsignal(status->signal);
+            if (status->code == 127) continue; // too small even to load the program
+            EXPECT_EQ(status->code, 0);
+            expect_modes_restored(p->modes());
+            if (!menu) {
+                EXPECT_NE(p->output().find("Out of memory\r\n"), std::string::npos) << p->output();
+                ++out_of_memory;
+            }
+        }
+        EXPECT_TRUE(menu);
+    }
+    EXPECT_GT(out_of_memory, 0);
+    testing::write_file(dir_.path() + "/velotar.cfg", config);
+}
+
 TEST_F(EndToEnd, NothingIsWrittenWhileIdle) {
     auto p = start_menu();
     p->settle();
