@@ -330,7 +330,9 @@ TEST_F(EndToEnd, RunningOutOfMemoryEndsWithTheMessage) {
             EXPECT_EQ(status->code, 0);
             expect_modes_restored(p->modes());
             if (!menu) {
-                EXPECT_NE(p->output().find("Out of memory\r\n"), std::string::npos) << p->output();
+                bool shown = false;
+                for (int r = 1; r <= 25; ++r) shown = shown || row_has(*p, r, "Out of memory");
+                EXPECT_TRUE(shown) << p->output();
                 ++out_of_memory;
             }
         }
