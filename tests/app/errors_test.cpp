@@ -188,6 +188,17 @@ TEST(Errors, FailureInTheHandlingStateEndsWithTheStandardMessage) {
         << run.platform.display.inline_text;
 }
 
+TEST(Errors, ConfigThatIsADanglingLinkIsNotWrittenThrough) {
+    ProgramRun run;
+    std::filesystem::create_directory("outside");
+    ::symlink("outside/made.cfg", "velotar.cfg");
+    run.go();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_FALSE(std::filesystem::exists("outside/made.cfg"));
+    EXPECT_NE(run.platform.display.inline_text.find("Path/File access error"), std::string::npos)
+        << run.platform.display.inline_text;
+}
+
 TEST(Errors, MemoryRunningOutEndsWithTheStandardMessage) {
     ProgramRun run(config_with(kNoWaiting));
     run.key("x");
