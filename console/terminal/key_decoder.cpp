@@ -359,9 +359,13 @@ void KeyDecoder::decode() {
         const Step s = step(options_, std::string_view(held_).substr(pos));
         if (s.kind == Step::incomplete) break;
         pos += s.length;
-        if (s.kind == Step::key) keys_.push_back(s.text);
+        if (s.kind == Step::key) queue(s.text);
     }
     held_.erase(0, pos);
+}
+
+void KeyDecoder::queue(std::string key) {
+    if (keys_.size() < kQueueSize) keys_.push_back(std::move(key));
 }
 
 std::string KeyDecoder::next() {
@@ -373,9 +377,9 @@ std::string KeyDecoder::next() {
 
 void KeyDecoder::expire() {
     if (held_ == std::string(1, kEsc)) {
-        keys_.push_back(held_);
+        queue(held_);
     } else if (held_.size() == 2 && held_[0] == kEsc) {
-        keys_.push_back(extended_key(kAltScans[static_cast<unsigned char>(held_[1])]));
+        queue(extended_key(kAltScans[static_cast<unsigned char>(held_[1])]));
     }
     held_.clear();
 }

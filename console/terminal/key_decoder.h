@@ -16,6 +16,7 @@
 
 #include "console/key_text.h"
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -39,6 +40,10 @@ struct KeyDecoderOptions {
 
 class KeyDecoder {
   public:
+    // The PC's keyboard buffer held 15 keys; keys that come while the queue
+    // is full are dropped, as they were there.
+    static constexpr std::size_t kQueueSize = 15;
+
     KeyDecoder();
     explicit KeyDecoder(KeyDecoderOptions options);
 
@@ -47,6 +52,7 @@ class KeyDecoder {
     // The next key, "" when none is complete.
     std::string next();
     bool has_key() const { return !keys_.empty(); }
+    std::size_t queued() const { return keys_.size(); }
     // Bytes are held that may be the start of a longer sequence.
     bool pending() const { return !held_.empty(); }
     // The wait for the rest of a held sequence is over: a lone Escape is the
@@ -56,6 +62,7 @@ class KeyDecoder {
 
   private:
     void decode();
+    void queue(std::string key);
 
     KeyDecoderOptions options_;
     std::string held_;

@@ -1,5 +1,7 @@
 #include "console/terminal/keys.h"
 
+#include "console/console.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,26 +15,32 @@ TerminalKeys::TerminalKeys(int fd, KeyDecoderOptions options, Clock& clock, int 
     : fd_(fd), decoder_(std::move(options)), clock_(clock), wake_fd_(wake_fd),
       on_wake_(std::move(on_wake)) {}
 
-bool TerminalKeys::read_available() {
-    if (closed_) return false;
-    bool any = false;
-    for (;;) {
+namespace {
+
+// What one poll reads at most for the program: a terminal's whole input
+// buffer, so that a long paste is read (and mostly dropped) in a few polls.
+constexpr std::size_t kProgramReadLimit = 4096;
+
+} // namespace
+
+void TerminalKeys::read_available(std::size_t limit) {
+    std::size_t total = 0;
+    while (total < limit) {
         pollfd p{fd_, POLLIN, 0};
         const int r = ::poll(&p, 1, 0);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return any;
+        if (r <= 0) return;
         char buffer[512];
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        const std::size_t want = std::min(sizeof buffer, limit - total);
+        const ssize_t n = ::read(fd_, buffer, want);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) {
-            // Readable with nothing to read: the terminal has gone.
-            closed_ = true;
-            return any;
-        }
+        // Readable with nothing to read: input has ended, or the terminal
+        // has hung up.
+        if (n <= 0) throw ProgramEnd{};
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         last_byte_ = clock_.now();
-        any = true;
-        if (static_cast<std::size_t>(n) < sizeof buffer) return any;
+        total += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < want) return;
     }
 }
 
@@ -40,13 +48,22 @@ void TerminalKeys::expire_escape(Micros now) {
     if (decoder_.pending() && now - last_byte_ >= kEscapeWait) decoder_.expire();
 }
 
-std::string TerminalKeys::poll() {
+std::string TerminalKeys::next(std::size_t read_limit) {
     if (on_wake_) on_wake_();
     if (!decoder_.has_key()) {
-        read_available();
+        read_available(read_limit);
         expire_escape(clock_.now());
     }
     return decoder_.next();
+}
+
+std::string TerminalKeys::poll() {
+    return next(kProgramReadLimit);
+}
+
+std::string TerminalKeys::CommandKeys::poll() {
+    // Every byte makes at most one key: no more than the queue holds is read.
+    return keys_.next(KeyDecoder::kQueueSize - keys_.decoder_.queued());
 }
 
 void TerminalKeys::wait(std::optional<Micros> deadline) {
@@ -67,7 +84,7 @@ void TerminalKeys::wait(std::optional<Micros> deadline) {
             timeout.tv_sec = static_cast<time_t>(left / 1000000);
             timeout.tv_nsec = static_cast<long>(left % 1000000) * 1000;
         }
-        pollfd fds[2] = {{closed_ ? -1 : fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
         const int r = ppoll(fds, 2, until ? &timeout : nullptr, nullptr);
         if (r < 0 && errno != EINTR) return;
         if (fds[1].revents & POLLIN) {
@@ -75,7 +92,7 @@ void TerminalKeys::wait(std::optional<Micros> deadline) {
         } else if (r < 0 && on_wake_) {
             on_wake_(); // a signal came while the wake descriptor was not ready yet
         }
-        if (fds[0].revents) read_available();
+        if (fds[0].revents) read_available(kProgramReadLimit);
     }
 }
 

@@ -4,10 +4,20 @@
 // terminal and on a wake descriptor for signals; it wakes for nothing else
 // but the caller's deadline and, while an Escape may still start a sequence,
 // the short wait that decides it.
+//
+// The key queue holds 15 keys, as the PC's keyboard buffer did: for the
+// program, whatever has been typed is read at once and keys beyond that are
+// dropped, so that a paste cannot keep the program busy long after it. For a
+// running command (for_command()) input is read only as far as the queue has
+// room, so that keys typed ahead wait in the terminal instead.
+//
+// When input ends or the terminal hangs up, polling and waiting end the
+// program (ProgramEnd): no key can ever come again.
 
 #include "console/platform.h"
 #include "console/terminal/key_decoder.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,10 +36,25 @@ class TerminalKeys : public KeySource {
     std::string poll() override;
     void wait(std::optional<Micros> deadline) override;
 
+    // The same keyboard, for keys handed on to a command: nothing typed is
+    // dropped, it stays in the terminal until the queue has room.
+    KeySource& for_command() { return for_command_; }
+
   private:
-    // Reads what is there; returns whether any byte came.
-    bool read_available();
+    class CommandKeys : public KeySource {
+      public:
+        explicit CommandKeys(TerminalKeys& keys) : keys_(keys) {}
+        std::string poll() override;
+        void wait(std::optional<Micros> deadline) override { keys_.wait(deadline); }
+
+      private:
+        TerminalKeys& keys_;
+    };
+
+    // Reads up to limit bytes of what is there.
+    void read_available(std::size_t limit);
     void expire_escape(Micros now);
+    std::string next(std::size_t read_limit);
 
     int fd_;
     KeyDecoder decoder_;
@@ -37,8 +62,7 @@ class TerminalKeys : public KeySource {
     int wake_fd_;
     std::function<void()> on_wake_;
     Micros last_byte_ = 0;
-    // The terminal has gone (end of input): it is not watched any more.
-    bool closed_ = false;
+    CommandKeys for_command_{*this};
 };
 
 } // namespace vt

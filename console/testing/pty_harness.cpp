@@ -172,6 +172,11 @@ void PtyHarness::feed(const char* bytes, std::size_t n) {
     screen_.feed(std::string_view(bytes, n));
 }
 
+void PtyHarness::hang_up() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
 bool PtyHarness::pump(std::chrono::milliseconds timeout) {
     bool any = false;
     pollfd p{master_, POLLIN, 0};

@@ -123,6 +123,10 @@ class PtyHarness {
     // Writes bytes to the program's input.
     void send(std::string_view bytes);
     void signal(int sig);
+    // Closes the terminal as a terminal that goes away does: the kernel hangs
+    // up the program's side, which sends SIGHUP to the session leader only.
+    // Nothing is read or written afterwards.
+    void hang_up();
 
     // Reads what output is available, waiting up to timeout for the first of
     // it; feeds it to the emulator. Returns whether any byte came.

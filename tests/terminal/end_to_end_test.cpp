@@ -492,6 +492,38 @@ TEST_F(EndToEnd, CtrlZSuspendsAndResumeRepaints) {
     }
 }
 
+TEST_F(EndToEnd, AHangUpThatSendsNoSignalEndsTheProgramAtOnce) {
+    const struct {
+        const char* name;
+        std::string keys; // reaching the screen
+        ScreenModel screen;
+    } cases[] = {
+        {"main menu", "", expected_},
+        {"editor", "\x1bOP", testing::headless_screen({extended_key(scan::f1)})},
+        {"greetings", "\x1b[19~", testing::headless_screen({extended_key(scan::f8)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_.path() + "/ended");
+        // The terminal's hang-up signals its session leader only, and this
+        // one ignores it: the program sees only its terminal gone.
+        PtyOptions o;
+        o.path = "/bin/sh";
+        o.args = {"-c", "trap '' HUP; '" + kProgram + "'; echo $? > ended"};
+        o.working_dir = dir_.path();
+        o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+        PtyHarness p(o);
+        ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience));
+        p.send(c.keys);
+        ASSERT_TRUE(p.wait_until([&] { return differences(p, c.screen).empty(); }, kPatience))
+            << differences(p, c.screen);
+        p.hang_up();
+        const auto status = p.wait_exit(1s);
+        ASSERT_TRUE(status) << "still running a second after the hang-up";
+        EXPECT_EQ(testing::read_file(dir_.path() + "/ended"), "0\n");
+    }
+}
+
 TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreen) {
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     testing::TempDir dir;

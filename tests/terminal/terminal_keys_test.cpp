@@ -1,5 +1,6 @@
 // The keyboard on a real descriptor: reads that never block, sequences split
 // across reads, the lone Escape's quiet wait, and waits that sleep.
+#include "console/console.h"
 #include "console/terminal/keys.h"
 #include "console/terminal/system_clock.h"
 #include "console/testing/headless.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace vt::testing {
@@ -86,17 +88,48 @@ TEST(TerminalKeys, WakeDescriptorCallsBack) {
     EXPECT_EQ(keys.poll(), "k");
 }
 
-TEST(TerminalKeys, EndOfInputEndsTheWaitAtItsDeadline) {
+TEST(TerminalKeys, EndOfInputEndsTheProgram) {
     Pipe in;
     SystemClock clock;
     TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    in.send("a");
     close(in.fds[1]);
     in.fds[1] = -1;
-    const Micros start = clock.now();
-    keys.wait(start + 50'000);
+    // What came before the end is still a key; then nothing more can come.
+    EXPECT_EQ(keys.poll(), "a");
+    EXPECT_THROW(keys.poll(), ProgramEnd);
+    EXPECT_THROW(keys.wait(clock.now() + 10'000'000), ProgramEnd);
+    EXPECT_THROW(keys.for_command().poll(), ProgramEnd);
+}
+
+TEST(TerminalKeys, TheProgramKeepsFifteenKeysAndDropsTheRest) {
+    Pipe in;
+    VirtualClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    in.send(std::string(4000, 'x') + "[21~");
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(keys.poll(), "x") << i;
     EXPECT_EQ(keys.poll(), "");
-    keys.wait(start + 100'000);
-    EXPECT_GE(clock.now(), start + 100'000);
+    // What is typed after the paste comes at once.
+    in.send("[21~");
+    EXPECT_EQ(keys.poll(), extended_key(68));
+}
+
+TEST(TerminalKeys, ACommandGetsEveryKeyTypedAheadAndTheRestWaitsInTheTerminal) {
+    Pipe in;
+    VirtualClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    std::string typed;
+    for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
+    in.send(typed);
+    std::string got;
+    for (int i = 0; i < 20; ++i) got += keys.for_command().poll();
+    EXPECT_EQ(got, typed.substr(0, 20));
+    int unread = 0;
+    ASSERT_EQ(ioctl(in.fds[0], FIONREAD, &unread), 0);
+    EXPECT_GE(unread, 1000 - 30) << "no more is read than the queue holds";
+    for (std::string key = keys.for_command().poll(); !key.empty(); key = keys.for_command().poll())
+        got += key;
+    EXPECT_EQ(got, typed);
 }
 
 } // namespace
