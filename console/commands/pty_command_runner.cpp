@@ -1,6 +1,7 @@
 #include "console/commands/pty_command_runner.h"
 
 #include "console/commands/vterm_model_writer.h"
+#include "console/console.h"
 #include "console/run_error.h"
 #include "console/screen_model.h"
 
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,14 +35,23 @@ using std::chrono::milliseconds;
 // The screen is shown at most this often while output streams in, and at
 // once when it pauses.
 constexpr milliseconds kPresentInterval{10};
-// Keys are asked for at least this often, so that a lone Escape held by the
-// key source is delivered when its wait is over.
-constexpr milliseconds kKeyPollInterval{20};
+// Once keys have come, the key source is asked again after this long, so that
+// a lone Escape it holds is delivered when its wait is over.
+constexpr milliseconds kKeyRecheck{50};
 // After the command has ended, output is read until the pseudo-terminal
 // closes; a program it left running that keeps the terminal open ends the
 // reading once it has been quiet this long, or after the longer limit.
 constexpr milliseconds kQuietAfterExit{200};
 constexpr milliseconds kMaxReadAfterExit{2000};
+// Without a descriptor for the child's end, it is looked for this often.
+constexpr milliseconds kReapInterval{100};
+// After a hang-up the command is given this long to end before the program
+// goes on without it.
+constexpr milliseconds kHangUpGrace{300};
+// Keys waiting for the command are read from the keyboard only while fewer
+// than this many bytes of them are still to be written: the rest waits in
+// the terminal, not in the program.
+constexpr std::size_t kMaxPendingInput = 4096;
 
 // What the command's terminal is: the emulator speaks xterm's language.
 constexpr const char* kTerminalType = "TERM=xterm";
@@ -119,7 +130,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // The command's process and its pseudo-terminal. Until it has been reaped,
-// leaving the scope (by a failure elsewhere) ends it.
+// leaving the scope (the program ending, or a failure elsewhere) hangs the
+// terminal up on it.
 class Child {
   public:
     Child(const std::string& program, const std::string& line);
@@ -128,13 +140,18 @@ class Child {
     Child& operator=(const Child&) = delete;
 
     int master() const { return master_; }
+    // Readable once the child has ended; -1 where the system has none.
+    int exit_fd() const { return reaped_ ? -1 : pidfd_; }
     bool exited() const { return reaped_; }
     // Reaps the child if it has ended (or waits for it). Returns whether it has.
     bool reap(bool wait);
 
   private:
+    void hang_up();
+
     pid_t pid_ = -1;
     int master_ = -1;
+    int pidfd_ = -1;
     bool reaped_ = false;
 };
 
@@ -176,15 +193,32 @@ Child::Child(const std::string& program, const std::string& line) {
         throw RunError(start_failure(err));
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
 }
 
 Child::~Child() {
-    if (!reaped_ && pid_ > 0) {
-        kill(-pid_, SIGKILL);
-        kill(pid_, SIGKILL);
-        reap(true);
-    }
+    if (!reaped_ && pid_ > 0) hang_up();
     if (master_ >= 0) close(master_);
+    if (pidfd_ >= 0) close(pidfd_);
+}
+
+void Child::hang_up() {
+    // What a terminal's hang-up gives its programs: SIGHUP (and SIGCONT, for
+    // one that is stopped) to the command's process group, and the terminal
+    // gone. Whatever ignores it, such as a driver meant to stay resident, is
+    // left running.
+    kill(-pid_, SIGHUP);
+    kill(-pid_, SIGCONT);
+    close(master_);
+    master_ = -1;
+    const auto until = Clock::now() + kHangUpGrace;
+    while (!reap(false)) {
+        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return;
+        pollfd p{pidfd_, POLLIN, 0};
+        if (pidfd_ < 0 || poll(&p, 1, static_cast<int>(std::min<long long>(left, 10))) < 0)
+            usleep(10000);
+    }
 }
 
 bool Child::reap(bool wait) {
@@ -200,21 +234,26 @@ bool Child::reap(bool wait) {
 }
 
 // Runs the command's session: output onto the model, keys to the command.
+// It sleeps until the terminal has output or room for input, a key comes,
+// a signal asks for attention or the command ends: a silent command costs
+// no wake-ups at all.
 class Session {
   public:
     Session(Child& child, VtermModelWriter& writer, ScreenModel& model, Display& display,
-            KeySource& keys, int input_fd)
+            KeySource& keys, int input_fd, int wake_fd)
         : child_(child), writer_(writer), model_(model), display_(display), keys_(keys),
-          input_fd_(input_fd) {}
+          input_fd_(input_fd), wake_fd_(wake_fd) {}
 
     void run();
 
   private:
+    // Milliseconds until something is due, -1 for nothing.
     int poll_timeout(Clock::time_point now) const;
     // Reads what output there is. Returns false once the terminal has closed.
     bool read_output();
-    void forward_keys();
+    void forward_keys(bool input_came);
     void write_input();
+    void present();
 
     Child& child_;
     VtermModelWriter& writer_;
@@ -222,20 +261,32 @@ class Session {
     Display& display_;
     KeySource& keys_;
     int input_fd_;
+    int wake_fd_;
     std::string input_;
     bool dirty_ = false;
     bool output_came_ = false;
+    // Keys are still queued in the key source, held back while input_ is full.
+    bool keys_waiting_ = false;
+    std::optional<Clock::time_point> key_recheck_;
     Clock::time_point last_present_{};
-    Clock::time_point last_key_poll_{};
     Clock::time_point last_output_{};
     Clock::time_point exited_at_{};
 };
 
 int Session::poll_timeout(Clock::time_point now) const {
-    auto until = last_key_poll_ + kKeyPollInterval;
-    if (dirty_) until = std::min(until, last_present_ + kPresentInterval);
-    const auto wait = std::chrono::duration_cast<milliseconds>(until - now).count();
-    return static_cast<int>(std::clamp<long long>(wait, 0, kKeyPollInterval.count()));
+    std::optional<Clock::time_point> until;
+    const auto sooner = [&](Clock::time_point t) {
+        if (!until || t < *until) until = t;
+    };
+    if (dirty_) sooner(last_present_ + kPresentInterval);
+    if (key_recheck_) sooner(*key_recheck_);
+    if (child_.exited())
+        sooner(std::min(last_output_ + kQuietAfterExit, exited_at_ + kMaxReadAfterExit));
+    else if (child_.exit_fd() < 0)
+        sooner(now + kReapInterval);
+    if (!until) return -1;
+    const auto wait = std::chrono::ceil<milliseconds>(*until - now).count();
+    return static_cast<int>(std::clamp<long long>(wait, 0, kMaxReadAfterExit.count()));
 }
 
 bool Session::read_output() {
@@ -264,10 +315,20 @@ bool Session::read_output() {
     return open;
 }
 
-void Session::forward_keys() {
-    for (std::string key = keys_.poll(); !key.empty(); key = keys_.poll()) writer_.press(key);
+void Session::forward_keys(bool input_came) {
+    keys_waiting_ = false;
+    while (input_.size() < kMaxPendingInput) {
+        const std::string key = keys_.poll();
+        if (key.empty()) break;
+        writer_.press(key);
+        input_ += writer_.take_input();
+    }
+    if (input_.size() >= kMaxPendingInput) keys_waiting_ = true;
     input_ += writer_.take_input();
-    last_key_poll_ = Clock::now();
+    if (input_came)
+        key_recheck_ = Clock::now() + kKeyRecheck;
+    else
+        key_recheck_.reset();
 }
 
 void Session::write_input() {
@@ -283,43 +344,56 @@ void Session::write_input() {
     }
 }
 
+void Session::present() {
+    display_.present(model_);
+    last_present_ = Clock::now();
+    dirty_ = false;
+}
+
 void Session::run() {
-    bool input_open = input_fd_ >= 0;
     for (;;) {
-        pollfd fds[2] = {{child_.master(), POLLIN, 0}, {input_fd_, POLLIN, 0}};
-        if (!input_.empty()) fds[0].events |= POLLOUT;
-        const int ready = poll(fds, input_open ? 2 : 1, poll_timeout(Clock::now()));
+        // Keys are read only while the terminal takes them; a hang-up of the
+        // keyboard is seen all the same.
+        const bool want_keys = input_.size() < kMaxPendingInput;
+        pollfd fds[4] = {
+            {child_.master(), static_cast<short>(POLLIN | (input_.empty() ? 0 : POLLOUT)), 0},
+            {input_fd_, static_cast<short>(want_keys ? POLLIN : 0), 0},
+            {wake_fd_, POLLIN, 0},
+            {child_.exit_fd(), POLLIN, 0},
+        };
+        const int ready = poll(fds, 4, poll_timeout(Clock::now()));
         if (ready < 0 && errno != EINTR) throw RunError(code_from_errno(errno));
+        // No key can come again: the program ends, and the command with it.
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramEnd{};
+        // A resize or a resume: showing the screen attends to it.
+        if (fds[2].revents & POLLIN) present();
 
         output_came_ = false;
         if (!read_output()) break;
-        if (input_open && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) input_open = false;
-        const auto now = Clock::now();
-        if ((input_open && (fds[1].revents & POLLIN)) || now - last_key_poll_ >= kKeyPollInterval)
-            forward_keys();
+        const bool input_came = want_keys && fds[1].revents != 0;
+        const bool recheck_due = key_recheck_ && Clock::now() >= *key_recheck_;
+        if (input_came || recheck_due || (keys_waiting_ && want_keys)) forward_keys(input_came);
         write_input();
-        if (dirty_ && (!output_came_ || Clock::now() - last_present_ >= kPresentInterval)) {
-            display_.present(model_);
-            last_present_ = Clock::now();
-            dirty_ = false;
-        }
+        if (dirty_ && (!output_came_ || Clock::now() - last_present_ >= kPresentInterval))
+            present();
 
         if (!child_.exited()) {
-            if (child_.reap(false)) exited_at_ = Clock::now();
+            if ((fds[3].revents || child_.exit_fd() < 0) && child_.reap(false))
+                exited_at_ = Clock::now();
         } else {
             // Something the command started still holds the terminal open.
             const auto t = Clock::now();
             if (t - last_output_ >= kQuietAfterExit || t - exited_at_ >= kMaxReadAfterExit) break;
         }
     }
-    if (dirty_) display_.present(model_);
+    if (dirty_) present();
 }
 
 } // namespace
 
-PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, int input_fd,
+PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd,
                                    std::string interpreter_path)
-    : display_(display), keys_(keys), input_fd_(input_fd),
+    : display_(display), keys_(keys), input_fd_(input_fd), wake_fd_(wake_fd),
       interpreter_path_(std::move(interpreter_path)) {}
 
 void PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
@@ -327,7 +401,7 @@ void PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
     const std::string program = comspec && *comspec ? comspec : interpreter_path_;
     Child child(program, line);
     VtermModelWriter writer(model);
-    Session session(child, writer, model, display_, keys_, input_fd_);
+    Session session(child, writer, model, display_, keys_, input_fd_, wake_fd_);
     session.run();
     child.reap(true);
     writer.finish();

@@ -2,7 +2,9 @@
 // Runs a command line on a pseudo-terminal of 80x25 and draws what it writes
 // straight onto the program's PC screen, the way a command ran on the PC: at
 // the program's cursor, over what the program drew, scrolling the whole
-// screen. Keys typed meanwhile go to the command.
+// screen. Keys typed meanwhile go to the command, as far as its terminal
+// takes them. While it runs the program sleeps until there is something to
+// do: output, a key, room for input, a signal or the command's end.
 
 #include <string>
 
@@ -13,9 +15,13 @@ namespace vt {
 class PtyCommandRunner : public CommandRunner {
   public:
     // input_fd is the descriptor keys arrive on: when it becomes readable,
-    // keys.poll() is asked for them. interpreter_path runs the line when
-    // COMSPEC is unset or empty.
-    PtyCommandRunner(Display& display, KeySource& keys, int input_fd, std::string interpreter_path);
+    // keys.poll() is asked for them; its end, or its terminal's hang-up,
+    // ends the program (ProgramEnd), and the command gets the hang-up.
+    // wake_fd (or -1) is readable when a signal asks for attention, which
+    // showing the screen gives. interpreter_path runs the line when COMSPEC
+    // is unset or empty.
+    PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd,
+                     std::string interpreter_path);
 
     // Runs "$COMSPEC /C line" (or "interpreter /C line") in the current
     // directory and returns when it has ended and all its output is drawn.
@@ -26,6 +32,7 @@ class PtyCommandRunner : public CommandRunner {
     Display& display_;
     KeySource& keys_;
     int input_fd_;
+    int wake_fd_;
     std::string interpreter_path_;
 };
 

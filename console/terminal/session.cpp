@@ -95,6 +95,10 @@ TerminalSession::~TerminalSession() {
     terminal_signals::uninstall();
 }
 
+int TerminalSession::wake_fd() const {
+    return terminal_signals::wake_fd();
+}
+
 TerminalSize TerminalSession::query_size() const {
     winsize ws{};
     if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)

@@ -36,7 +36,9 @@ class TerminalSession {
     // suspend key does for any other, and is not handed on.
     KeySource& keys() { return program_keys_; }
     // The keyboard as a running command gets it: every key handed on.
-    KeySource& command_keys() { return *keys_; }
+    KeySource& command_keys() { return keys_->for_command(); }
+    // Readable when a signal asks for attention; presenting attends to it.
+    int wake_fd() const;
     Display& display() { return display_; }
     Leds& leds() { return leds_; }
     int input_fd() const { return in_fd_; }

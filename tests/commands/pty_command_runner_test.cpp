@@ -4,6 +4,8 @@
 #include "console/commands/pty_command_runner.h"
 #include "console/run_error.h"
 #include "console/screen_model.h"
+#include "console/terminal/keys.h"
+#include "console/terminal/system_clock.h"
 #include "console/testing/headless.h"
 #include "console/testing/temp_dir.h"
 #include "tests/support/case_names.h"
@@ -14,6 +16,10 @@
 #include "tests/support/stand_in_programs.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -41,7 +47,7 @@ class CommandRunnerTest : public ::testing::Test {
     ScreenModel model;
     RecordingDisplay display;
     PipeKeys keys;
-    PtyCommandRunner runner{display, keys, keys.fd(), interpreter_path()};
+    PtyCommandRunner runner{display, keys, keys.fd(), -1, interpreter_path()};
 };
 
 TEST_F(CommandRunnerTest, TextLandsAtTheCursorInItsColoursOverWhatWasDrawn) {
@@ -257,6 +263,29 @@ TEST_F(CommandRunnerTest, OutputsThatOnceCrashedOrHungReturn) {
     }
 }
 
+TEST_F(CommandRunnerTest, KeysForACommandThatDoesNotReadWaitInTheTerminal) {
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+    fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
+    const std::string typed(512 * 1024, 'k');
+    ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    SystemClock clock;
+    TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
+    PtyCommandRunner busy(display, terminal_keys.for_command(), in[0], -1, interpreter_path());
+    // A full-screen program's modes: its terminal holds what it does not
+    // read, up to the kernel's limit, instead of dropping it.
+    program("busy", "stty raw -echo; sleep 0.3");
+
+    busy.run("busy", model);
+
+    // What the command's terminal took is gone; the rest was never read.
+    int unread = 0;
+    ASSERT_EQ(ioctl(in[0], FIONREAD, &unread), 0);
+    EXPECT_GT(unread, 256 * 1024);
+    close(in[0]);
+    close(in[1]);
+}
+
 TEST_F(CommandRunnerTest, ComspecRunsTheLineWhenSet) {
     program("mycmd", R"(printf '%s|%s|%s' "$#" "$1" "$2" > args.txt)");
     const ScopedEnv comspec("COMSPEC", dir.path() + "/mycmd");
@@ -289,7 +318,7 @@ TEST_F(CommandRunnerTest, AnInterpreterThatCannotRunIsIllegalFunctionCall) {
         }
     }
     // The program's own interpreter missing is the same failure.
-    PtyCommandRunner missing(display, keys, keys.fd(), dir.path() + "/velotar-cmd");
+    PtyCommandRunner missing(display, keys, keys.fd(), -1, dir.path() + "/velotar-cmd");
     try {
         missing.run("runpctnc.bat", model);
         ADD_FAILURE() << "a missing interpreter ran";

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -60,10 +64,16 @@ struct Station {
         std::filesystem::create_directory("bin");
     }
 
-    void start(std::vector<std::pair<std::string, std::string>> env) {
+    // behind_shell: run by a shell that ignores the terminal's hang-up, as a
+    // session leader may; it writes the program's exit status to "ended".
+    void start(std::vector<std::pair<std::string, std::string>> env, bool behind_shell = false) {
         ASSERT_TRUE(std::filesystem::exists(kProgram)) << "build the velotar target first";
         PtyOptions o;
         o.path = kProgram;
+        if (behind_shell) {
+            o.path = "/bin/sh";
+            o.args = {"-c", "trap '' HUP; '" + kProgram + "'; echo $? > ended"};
+        }
         o.env = std::move(env);
         // A terminal with 16 colours or more shows the PC's bright ones as such.
         o.env.emplace_back("TERM", "xterm-256color");
@@ -74,9 +84,10 @@ struct Station {
 
     // No COMSPEC: the interpreter beside the program runs the scripts, and
     // finds the stand-in drivers in bin/ first.
-    void start_without_comspec() {
+    void start_without_comspec(bool behind_shell = false) {
         const char* path = std::getenv("PATH");
-        start({{"COMSPEC", ""}, {"PATH", dir.path() + "/bin:" + (path ? path : "/usr/bin:/bin")}});
+        start({{"COMSPEC", ""}, {"PATH", dir.path() + "/bin:" + (path ? path : "/usr/bin:/bin")}},
+              behind_shell);
     }
 
     bool menu_shown() const {
@@ -257,6 +268,69 @@ TEST(EndToEnd, TerminalModeShowsTheBannerAbovePctnc) {
     station.quit();
     EXPECT_NE(read_file("drivers.log").find("pctnc COM:1 IRQ:4 BAUD:38400 Term\n"),
               std::string::npos);
+}
+
+// A process that still runs (a zombie has ended).
+bool alive(pid_t pid) {
+    if (kill(pid, 0) != 0) return false;
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.substr(close + 2, 1) != "Z";
+}
+
+pid_t pid_in(const std::string& name) {
+    return static_cast<pid_t>(std::stol(read_file(name)));
+}
+
+TEST(EndToEnd, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident) {
+    Station station;
+    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "holdon"}}));
+    // The interpreter's process group: a resident driver that ignores the
+    // hang-up, and a program in the foreground that does not.
+    write_script("bin/holdon", "cut -d' ' -f5 /proc/$$/stat > group\n"
+                               "(trap '' HUP; exec sleep 30) &\n"
+                               "echo $! > resident\n"
+                               "echo $$ > foreground\n"
+                               "exec sleep 30\n");
+    ASSERT_NO_FATAL_FAILURE(station.start_without_comspec(true));
+    PtyHarness& p = *station.program;
+    p.send(xterm::kF3);
+    ASSERT_TRUE(station.wait_for_file("foreground"));
+    const pid_t interpreter = pid_in("group");
+    const pid_t foreground = pid_in("foreground");
+    const pid_t resident = pid_in("resident");
+    ASSERT_TRUE(alive(foreground));
+
+    p.hang_up();
+    const auto status = p.wait_exit(1s);
+    EXPECT_TRUE(status) << "still running a second after the hang-up";
+    EXPECT_EQ(read_file("ended"), "0\n");
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    while ((alive(foreground) || alive(interpreter)) && std::chrono::steady_clock::now() < deadline)
+        usleep(10000);
+    EXPECT_FALSE(alive(foreground));
+    EXPECT_FALSE(alive(interpreter));
+    EXPECT_TRUE(alive(resident));
+    kill(resident, SIGKILL);
+}
+
+TEST(EndToEnd, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) {
+    Station station;
+    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "show"}}));
+    write_script("bin/show", "cat out.bin\n");
+    ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
+    PtyHarness& p = *station.program;
+    const std::filesystem::path data =
+        std::filesystem::path(VELOTAR_TEST_DATA) / "commands" / "output-regressions";
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::filesystem::copy_file(entry.path(), "out.bin",
+                                   std::filesystem::copy_options::overwrite_existing);
+        p.send(xterm::kF3);
+        ASSERT_TRUE(p.wait_until([&] { return !station.menu_shown(); }, kPatience));
+        ASSERT_TRUE(station.wait_for_menu());
+    }
+    station.quit();
 }
 
 } // namespace
