@@ -10,10 +10,32 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
 namespace {
+
+// Below this much free memory the program cannot start properly: the locale
+// would silently fall back to plain ASCII, the terminal library does not
+// check its first allocation and crashes, and a failure could not be thrown.
+// All three together need less than this.
+constexpr std::size_t kStartHeadroom = 1024 * 1024;
+
+// Through a volatile pointer, so that the compiler keeps the allocation.
+bool memory_at_hand(std::size_t bytes) {
+    void* volatile probe = std::malloc(bytes);
+    const bool available = probe != nullptr;
+    std::free(probe);
+    return available;
+}
+
+// The standard message for memory run out; writing it needs none.
+void write_out_of_memory() {
+    const std::string_view message = vt::standard_message(vt::error_code::out_of_memory);
+    [[maybe_unused]] const ssize_t a = ::write(STDOUT_FILENO, message.data(), message.size());
+    [[maybe_unused]] const ssize_t b = ::write(STDOUT_FILENO, "\n", 1);
+}
 
 int run_on_terminal() {
     if (const std::string refusal = vt::terminal_refusal(); !refusal.empty()) {
@@ -34,6 +56,10 @@ int main(int argc, char** argv) {
     // Questions and mistakes on the command line are answered before the
     // terminal or any file is touched.
     if (const auto answered = vt::answer_arguments(argc, argv)) return *answered;
+    if (!memory_at_hand(kStartHeadroom)) {
+        write_out_of_memory();
+        return 0;
+    }
     // Only the character set comes from the locale: numbers in the program's
     // files are read and written the same way everywhere.
     std::setlocale(LC_CTYPE, "");
@@ -42,10 +68,8 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // Memory ran out where the application could not show it (setting up
         // the terminal, or showing the message itself). The session is gone
-        // and has put the terminal back; the message needs no memory.
-        const std::string_view message = vt::standard_message(vt::error_code::out_of_memory);
-        [[maybe_unused]] const ssize_t a = ::write(STDOUT_FILENO, message.data(), message.size());
-        [[maybe_unused]] const ssize_t b = ::write(STDOUT_FILENO, "\n", 1);
+        // and has put the terminal back.
+        write_out_of_memory();
         return 0;
     }
 }
