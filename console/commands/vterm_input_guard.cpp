@@ -62,6 +62,7 @@ void VtermInputGuard::feed(std::string_view bytes, Sink& sink) {
             while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7f) ++end;
             if (end > i) {
                 out_.append(bytes.substr(i, end - i));
+                graphic_last_ = true;
                 i = end;
                 continue;
             }
@@ -84,6 +85,7 @@ void VtermInputGuard::byte(unsigned char c) {
     if (c == kNul || c == kDel) return;
     if (c == kCan || c == kSub) {
         end_character();
+        graphic_last_ = false;
         state_ = State::text;
         return;
     }
@@ -114,6 +116,7 @@ void VtermInputGuard::byte(unsigned char c) {
         // Other controls act at once, also in the middle of a sequence.
         end_character();
         out_ += static_cast<char>(c);
+        graphic_last_ = false;
         return;
     }
     switch (state_) {
@@ -143,18 +146,21 @@ void VtermInputGuard::text_byte(unsigned char c) {
     }
     if (c < 0x80) {
         out_ += static_cast<char>(c);
+        graphic_last_ = true;
     } else if (c >= 0xc2 && c <= 0xf4) {
         utf8_[0] = c;
         utf8_len_ = 1;
         utf8_need_ = c < 0xe0 ? 1 : c < 0xf0 ? 2 : 3;
     } else {
         out_ += kReplacement;
+        graphic_last_ = true;
     }
 }
 
 void VtermInputGuard::end_character() {
     if (utf8_need_ == 0) return;
     out_ += kReplacement;
+    graphic_last_ = true;
     utf8_need_ = 0;
     utf8_len_ = 0;
 }
@@ -163,6 +169,7 @@ void VtermInputGuard::emit_character() {
     // U+0080..U+009F are the C1 controls, written as two bytes C2 80..9F.
     const bool c1 = utf8_len_ == 2 && utf8_[0] == 0xc2 && utf8_[1] < 0xa0;
     if (!c1) out_.append(reinterpret_cast<const char*>(utf8_), static_cast<std::size_t>(utf8_len_));
+    graphic_last_ = !c1;
     utf8_len_ = 0;
 }
 
@@ -259,7 +266,10 @@ void VtermInputGuard::csi_done(unsigned char final_byte) {
         emit_sgr();
         return;
     }
+    // The repeat repeats the character before it only if that is a graphic
+    // one: after a control, or with nothing before it, it does nothing.
     if (plain && final_byte == 'b') {
+        if (!graphic_last_) return;
         const bool given = !parameters_.empty() && parameters_[0].present;
         const int count = given ? std::max<int>(static_cast<int>(parameters_[0].value), 1) : 1;
         flush();

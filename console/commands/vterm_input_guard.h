@@ -14,7 +14,9 @@
 //     kMaxParameter, at most kMaxParameters of them; a colour (SGR) sequence
 //     with more is split into several that set the same pen, any other one
 //     is dropped, as are malformed ones;
-//   - the repeat sequence (CSI Ps b) as a count for the sink to carry out;
+//   - the repeat sequence (CSI Ps b) as a count for the sink to carry out,
+//     when a character came before it (a control code in between, or
+//     nothing at all, leaves nothing to repeat);
 //   - strings (OSC, DCS, APC, PM, SOS) dropped whole: titles, palette and
 //     clipboard requests have no place on the PC's screen.
 // A piece cut off at the end of one feed is held until the next.
@@ -81,6 +83,9 @@ class VtermInputGuard {
     bool too_many_ = false;
     bool in_intermediates_ = false;
     bool malformed_ = false;
+    // What came last was a character (control sequences between do not
+    // count), not a control code: there is something to repeat.
+    bool graphic_last_ = false;
 };
 
 } // namespace vt
