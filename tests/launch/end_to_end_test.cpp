@@ -6,6 +6,7 @@
 #include "settings/parameter_file.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
+#include "tests/support/process_time.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
 
@@ -312,6 +313,29 @@ TEST(EndToEnd, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident) {
     EXPECT_FALSE(alive(interpreter));
     EXPECT_TRUE(alive(resident));
     kill(resident, SIGKILL);
+}
+
+TEST(EndToEnd, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
+    Station station;
+    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "quiet"}}));
+    write_script("bin/quiet", "echo $$ > running\nexec sleep 30\n");
+    ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
+    PtyHarness& p = *station.program;
+    p.send(xterm::kF3);
+    ASSERT_TRUE(station.wait_for_file("running"));
+    p.settle();
+    // A resize while the command runs is answered with a repaint, then the
+    // program sleeps again until something happens.
+    const std::size_t mark = p.mark();
+    p.resize(25, 100);
+    ASSERT_TRUE(p.wait_until([&] { return p.mark() > mark; }, kPatience));
+    p.settle();
+    const auto before = cpu_time(p.pid());
+    p.wait_until([] { return false; }, 1s);
+    EXPECT_LT((cpu_time(p.pid()) - before).count(), 100);
+    kill(pid_in("running"), SIGTERM);
+    ASSERT_TRUE(station.wait_for_menu());
+    station.quit();
 }
 
 TEST(EndToEnd, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) {

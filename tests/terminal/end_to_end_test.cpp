@@ -7,6 +7,7 @@
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
 #include "tests/support/crlf.h"
+#include "tests/support/process_time.h"
 #include "tests/support/screen_differences.h"
 
 #include <gtest/gtest.h>
@@ -421,18 +422,6 @@ TEST_F(EndToEnd, SuspendRestoresAndResumeRepaints) {
     const auto status = p.wait_exit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
-}
-
-// Processor time the process has used so far.
-std::chrono::milliseconds cpu_time(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stol(field); // utime, stime
-    return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 TEST_F(EndToEnd, GreetingsWithoutDelayShowAtOnceAndDoNotSpin) {
