@@ -325,9 +325,10 @@ void Session::forward_keys(bool input_came) {
     }
     if (input_.size() >= kMaxPendingInput) keys_waiting_ = true;
     input_ += writer_.take_input();
+    const auto now = Clock::now();
     if (input_came)
-        key_recheck_ = Clock::now() + kKeyRecheck;
-    else
+        key_recheck_ = now + kKeyRecheck;
+    else if (key_recheck_ && now >= *key_recheck_)
         key_recheck_.reset();
 }
 

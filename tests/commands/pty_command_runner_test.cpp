@@ -286,6 +286,22 @@ TEST_F(CommandRunnerTest, KeysForACommandThatDoesNotReadWaitInTheTerminal) {
     close(in[1]);
 }
 
+TEST_F(CommandRunnerTest, ALoneEscapeReachesTheCommandOnceItsWaitIsOver) {
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(write(in[1], "\x1b", 1), 1);
+    SystemClock clock;
+    TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
+    PtyCommandRunner escape(display, terminal_keys.for_command(), in[0], -1, interpreter_path());
+    program("one", "stty raw -echo; dd bs=1 count=1 of=got.txt 2>/dev/null");
+
+    escape.run("one", model);
+
+    EXPECT_EQ(read_file("got.txt"), "\x1b");
+    close(in[0]);
+    close(in[1]);
+}
+
 TEST_F(CommandRunnerTest, ComspecRunsTheLineWhenSet) {
     program("mycmd", R"(printf '%s|%s|%s' "$#" "$1" "$2" > args.txt)");
     const ScopedEnv comspec("COMSPEC", dir.path() + "/mycmd");
