@@ -1,0 +1,235 @@
+// The real program inside a real tmux, on its own server: what tmux holds in
+// its pane, read back with capture-pane, must be the program's screen cell by
+// cell, characters and colours, with the TERM values people use there.
+#include "console/testing/pty_harness.h"
+#include "console/testing/temp_dir.h"
+#include "tests/support/keys.h"
+#include "tests/support/screen_differences.h"
+#include "tests/support/settings_files.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace vt {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TerminalEmulator;
+
+const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
+constexpr auto kPatience = 20s;
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// What a command writes on its standard output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+        pclose(f);
+    }
+    return out;
+}
+
+bool tmux_installed() {
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+// A tmux server of the test's own, with no configuration, ended with the
+// test.
+class Tmux {
+  public:
+    explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.socket") {}
+    ~Tmux() { run("kill-server 2>/dev/null"); }
+
+    int run(const std::string& args) const {
+        return std::system(("tmux -u -f /dev/null -S " + quoted(socket_) + " " + args).c_str());
+    }
+    std::string read(const std::string& args) const {
+        return output_of("tmux -u -f /dev/null -S " + quoted(socket_) + " " + args);
+    }
+
+    // The program in an 80x25 pane, with TERM as given.
+    bool start(const std::string& dir, const std::string& term) const {
+        const std::string command = "env TERM=" + term +
+                                    " LANG=C.UTF-8 LC_ALL= COLORTERM= " + quoted(kProgram) +
+                                    "; sleep 30";
+        return run("new-session -d -s p -x 80 -y 25 -c " + quoted(dir) + " " + quoted(command)) ==
+               0;
+    }
+
+    void keys(const std::string& names) const { run("send-keys -t p " + names); }
+
+    // The pane as tmux holds it, replayed into an emulator: each line as
+    // capture-pane gives it at its own row; the colours carry on from one
+    // line into the next, as capture-pane writes them.
+    void capture(TerminalEmulator& term) const {
+        std::istringstream lines(read("capture-pane -p -e -N -t p"));
+        std::string line;
+        std::string bytes = "\x1b[0m\x1b[H\x1b[2J";
+        for (int row = 1; row <= kRows && std::getline(lines, line); ++row)
+            bytes += "\x1b[" + std::to_string(row) + "H" + line;
+        std::istringstream cursor(read("display-message -p -t p '#{cursor_y} #{cursor_x}'"));
+        int y = 0, x = 0;
+        cursor >> y >> x;
+        bytes += "\x1b[0m\x1b[" + std::to_string(y + 1) + ";" + std::to_string(x + 1) + "H";
+        term.feed(bytes);
+    }
+
+  private:
+    std::string socket_;
+};
+
+// Waits until the pane shows the screen; the differences left otherwise.
+std::string wait_for_screen(const Tmux& tmux, const ScreenModel& want) {
+    const Frame& cells = want.cells();
+    const testing::CursorPos cursor{want.row(), std::min(want.col(), kCols)};
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    std::string diff;
+    do {
+        TerminalEmulator term(kRows, kCols);
+        tmux.capture(term);
+        diff = testing::screen_differences(term, cells, cursor);
+        if (diff.empty()) return diff;
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return diff;
+}
+
+TEST(InsideTmux, PaneShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
+    if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed (tools/setup-deps installs it)";
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    testing::TempDir dir;
+    testing::write_file("velotar.cfg", testing::config_with(testing::kAsShipped,
+                                                            {{39, "0"}, {41, "1"}, {43, "1"}}));
+    using testing::kEscape;
+    using testing::kF1;
+    using testing::kF8;
+    const ScreenModel menu = testing::headless_screen();
+    const ScreenModel greetings = testing::headless_screen({kF8});
+    const ScreenModel after_greetings = testing::headless_screen({kF8, kEscape});
+    const ScreenModel editor = testing::headless_screen({kF8, kEscape, kF1});
+    const ScreenModel menu_again = testing::headless_screen({kF8, kEscape, kF1, kEscape});
+    for (const char* term : {"tmux-256color", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        Tmux tmux(dir.path());
+        ASSERT_TRUE(tmux.start(dir.path(), term));
+        EXPECT_EQ(wait_for_screen(tmux, menu), "") << "main menu";
+        tmux.keys("F8");
+        EXPECT_EQ(wait_for_screen(tmux, greetings), "") << "greetings";
+        tmux.keys("Escape");
+        EXPECT_EQ(wait_for_screen(tmux, after_greetings), "") << "after the greetings";
+        tmux.keys("F1");
+        EXPECT_EQ(wait_for_screen(tmux, editor), "") << "editor";
+        tmux.keys("Escape");
+        EXPECT_EQ(wait_for_screen(tmux, menu_again), "") << "main menu after the editor";
+        tmux.keys("F10");
+    }
+}
+
+// Where screen is installed, or "".
+std::string screen_location() {
+    std::string path = output_of("command -v screen 2>/dev/null");
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    return path;
+}
+
+// The program inside GNU screen, which itself runs on an emulated xterm: what
+// screen draws there must be the program's screen.
+TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
+    const std::string screen_path = screen_location();
+    if (screen_path.empty())
+        GTEST_SKIP() << "screen is not installed (tools/setup-deps installs it)";
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    testing::TempDir dir;
+    testing::write_file("velotar.cfg", testing::config_with(testing::kAsShipped,
+                                                            {{39, "0"}, {41, "1"}, {43, "1"}}));
+    using testing::kEscape;
+    using testing::kF1;
+    using testing::kF8;
+    const ScreenModel menu = testing::headless_screen();
+    const ScreenModel greetings = testing::headless_screen({kF8});
+    const ScreenModel after_greetings = testing::headless_screen({kF8, kEscape});
+    const ScreenModel editor = testing::headless_screen({kF8, kEscape, kF1});
+    const ScreenModel menu_again = testing::headless_screen({kF8, kEscape, kF1, kEscape});
+    const std::string sockets = dir.path() + "/screens";
+    std::filesystem::create_directory(sockets);
+    std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
+    const struct {
+        const char* term;
+        const char* colorterm;
+        bool bright_by_bold; // 8 colours: the bright ones through bold
+    } cases[] = {
+        {"screen", "", true},
+        {"screen-256color", "truecolor", false},
+        // Claims erase with the background colour, which screen does not do.
+        {"xterm-256color", "truecolor", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + c.colorterm);
+        const std::string session = "velotar-test-" + std::to_string(getpid());
+        // The session ends with the program; one left by a failure is ended.
+        struct Quit {
+            std::string command;
+            ~Quit() { std::system(command.c_str()); }
+        } quit{"SCREENDIR=" + quoted(sockets) + " screen -S " + session +
+               " -X quit >/dev/null 2>&1"};
+        testing::PtyOptions o;
+        o.path = screen_path;
+        o.args = {"-c",
+                  "/dev/null",
+                  "-S",
+                  session,
+                  "sh",
+                  "-c",
+                  std::string("env TERM=") + c.term + " COLORTERM=" + c.colorterm +
+                      " LANG=C.UTF-8 LC_ALL= " + quoted(kProgram)};
+        o.env = {{"TERM", "xterm-256color"},
+                 {"SCREENDIR", sockets},
+                 {"LANG", "C.UTF-8"},
+                 {"LC_ALL", ""},
+                 {"STY", ""},
+                 {"TMUX", ""},
+                 {"COLORTERM", ""}};
+        o.working_dir = dir.path();
+        o.bold_is_bright = c.bright_by_bold;
+        testing::PtyHarness p(o);
+        const auto shows = [&](const ScreenModel& want) {
+            const auto diff = [&] {
+                return testing::screen_differences(p.screen(), want.cells(),
+                                                   {want.row(), std::min(want.col(), kCols)});
+            };
+            p.wait_until([&] { return diff().empty(); }, kPatience);
+            return diff();
+        };
+        EXPECT_EQ(shows(menu), "") << "main menu";
+        p.send(testing::xterm::kF8);
+        EXPECT_EQ(shows(greetings), "") << "greetings";
+        p.send("\x1b");
+        EXPECT_EQ(shows(after_greetings), "") << "after the greetings";
+        p.send(testing::xterm::kF1);
+        EXPECT_EQ(shows(editor), "") << "editor";
+        p.send("\x1b");
+        EXPECT_EQ(shows(menu_again), "") << "main menu after the editor";
+        p.send(testing::xterm::kF10);
+        EXPECT_TRUE(p.wait_exit(kPatience));
+    }
+}
+
+} // namespace
+} // namespace vt
