@@ -207,6 +207,15 @@ TEST(Autostart, ZeroArmsNothing) {
     EXPECT_FALSE(run.app->console().interval_timer_is_on());
 }
 
+TEST(Start, RemovesWhatASaveKilledHalfwayLeft) {
+    ProgramRun run;
+    write_file("velotar.cfg", config_with(kNoWaiting));
+    write_file("velotar.dat.Xy12Z9", "a save that never finished");
+    run.go();
+    EXPECT_TRUE(run.exhausted);
+    EXPECT_EQ((std::vector<std::string>{"velotar.cfg", "velotar.dat"}), run.dir.entries());
+}
+
 TEST(Trampoline, AThousandRestartsKeepTheCallDepth) {
     ProgramRun run;
     write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}}));
