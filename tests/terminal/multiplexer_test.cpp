@@ -19,11 +19,10 @@
 #include <sstream>
 #include <thread>
 
-namespace vt {
+namespace vt::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TerminalEmulator;
 
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
 constexpr auto kPatience = 20s;
@@ -98,13 +97,13 @@ class Tmux {
 // Waits until the pane shows the screen; the differences left otherwise.
 std::string wait_for_screen(const Tmux& tmux, const ScreenModel& want) {
     const Frame& cells = want.cells();
-    const testing::CursorPos cursor{want.row(), std::min(want.col(), kCols)};
+    const CursorPos cursor{want.row(), std::min(want.col(), kCols)};
     const auto until = std::chrono::steady_clock::now() + kPatience;
     std::string diff;
     do {
         TerminalEmulator term(kRows, kCols);
         tmux.capture(term);
-        diff = testing::screen_differences(term, cells, cursor);
+        diff = screen_differences(term, cells, cursor);
         if (diff.empty()) return diff;
         std::this_thread::sleep_for(50ms);
     } while (std::chrono::steady_clock::now() < until);
@@ -114,17 +113,13 @@ std::string wait_for_screen(const Tmux& tmux, const ScreenModel& want) {
 TEST(InsideTmux, PaneShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed (tools/setup-deps installs it)";
     ASSERT_TRUE(std::filesystem::exists(kProgram));
-    testing::TempDir dir;
-    testing::write_file("velotar.cfg", testing::config_with(testing::kAsShipped,
-                                                            {{39, "0"}, {41, "1"}, {43, "1"}}));
-    using testing::kEscape;
-    using testing::kF1;
-    using testing::kF8;
-    const ScreenModel menu = testing::headless_screen();
-    const ScreenModel greetings = testing::headless_screen({kF8});
-    const ScreenModel after_greetings = testing::headless_screen({kF8, kEscape});
-    const ScreenModel editor = testing::headless_screen({kF8, kEscape, kF1});
-    const ScreenModel menu_again = testing::headless_screen({kF8, kEscape, kF1, kEscape});
+    TempDir dir;
+    write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
+    const ScreenModel menu = headless_screen();
+    const ScreenModel greetings = headless_screen({kF8});
+    const ScreenModel after_greetings = headless_screen({kF8, kEscape});
+    const ScreenModel editor = headless_screen({kF8, kEscape, kF1});
+    const ScreenModel menu_again = headless_screen({kF8, kEscape, kF1, kEscape});
     for (const char* term : {"tmux-256color", "xterm-256color"}) {
         SCOPED_TRACE(term);
         Tmux tmux(dir.path());
@@ -156,17 +151,13 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     if (screen_path.empty())
         GTEST_SKIP() << "screen is not installed (tools/setup-deps installs it)";
     ASSERT_TRUE(std::filesystem::exists(kProgram));
-    testing::TempDir dir;
-    testing::write_file("velotar.cfg", testing::config_with(testing::kAsShipped,
-                                                            {{39, "0"}, {41, "1"}, {43, "1"}}));
-    using testing::kEscape;
-    using testing::kF1;
-    using testing::kF8;
-    const ScreenModel menu = testing::headless_screen();
-    const ScreenModel greetings = testing::headless_screen({kF8});
-    const ScreenModel after_greetings = testing::headless_screen({kF8, kEscape});
-    const ScreenModel editor = testing::headless_screen({kF8, kEscape, kF1});
-    const ScreenModel menu_again = testing::headless_screen({kF8, kEscape, kF1, kEscape});
+    TempDir dir;
+    write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
+    const ScreenModel menu = headless_screen();
+    const ScreenModel greetings = headless_screen({kF8});
+    const ScreenModel after_greetings = headless_screen({kF8, kEscape});
+    const ScreenModel editor = headless_screen({kF8, kEscape, kF1});
+    const ScreenModel menu_again = headless_screen({kF8, kEscape, kF1, kEscape});
     const std::string sockets = dir.path() + "/screens";
     std::filesystem::create_directory(sockets);
     std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
@@ -189,7 +180,7 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
             ~Quit() { std::system(command.c_str()); }
         } quit{"SCREENDIR=" + quoted(sockets) + " screen -S " + session +
                " -X quit >/dev/null 2>&1"};
-        testing::PtyOptions o;
+        PtyOptions o;
         o.path = screen_path;
         o.args = {"-c",
                   "/dev/null",
@@ -208,28 +199,28 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
                  {"COLORTERM", ""}};
         o.working_dir = dir.path();
         o.bold_is_bright = c.bright_by_bold;
-        testing::PtyHarness p(o);
+        PtyHarness p(o);
         const auto shows = [&](const ScreenModel& want) {
             const auto diff = [&] {
-                return testing::screen_differences(p.screen(), want.cells(),
-                                                   {want.row(), std::min(want.col(), kCols)});
+                return screen_differences(p.screen(), want.cells(),
+                                          {want.row(), std::min(want.col(), kCols)});
             };
             p.wait_until([&] { return diff().empty(); }, kPatience);
             return diff();
         };
         EXPECT_EQ(shows(menu), "") << "main menu";
-        p.send(testing::xterm::kF8);
+        p.send(xterm::kF8);
         EXPECT_EQ(shows(greetings), "") << "greetings";
         p.send("\x1b");
         EXPECT_EQ(shows(after_greetings), "") << "after the greetings";
-        p.send(testing::xterm::kF1);
+        p.send(xterm::kF1);
         EXPECT_EQ(shows(editor), "") << "editor";
         p.send("\x1b");
         EXPECT_EQ(shows(menu_again), "") << "main menu after the editor";
-        p.send(testing::xterm::kF10);
+        p.send(xterm::kF10);
         EXPECT_TRUE(p.wait_exit(kPatience));
     }
 }
 
 } // namespace
-} // namespace vt
+} // namespace vt::testing
