@@ -136,6 +136,21 @@ class EndToEnd : public ::testing::Test {
         return p;
     }
 
+    // The screens that read keys from the terminal, and the keys from the
+    // main menu that reach each.
+    struct KeyScreen {
+        const char* name;
+        std::string keys;
+        ScreenModel screen;
+    };
+    std::vector<KeyScreen> screens_that_take_keys() const {
+        return {
+            {"main menu", "", expected_},
+            {"editor", "\x1bOP", testing::headless_screen({extended_key(scan::f1)})},
+            {"greetings", "\x1b[19~", testing::headless_screen({extended_key(scan::f8)})},
+        };
+    }
+
     TempDir dir_;
     ScreenModel expected_;
 };
@@ -446,16 +461,7 @@ TEST_F(EndToEnd, GreetingsWithoutDelayShowAtOnceAndDoNotSpin) {
 }
 
 TEST_F(EndToEnd, CtrlZSuspendsAndResumeRepaints) {
-    const struct {
-        const char* name;
-        std::string keys; // reaching the screen
-        ScreenModel screen;
-    } cases[] = {
-        {"main menu", "", expected_},
-        {"editor", "\x1bOP", testing::headless_screen({extended_key(scan::f1)})},
-        {"greetings", "\x1b[19~", testing::headless_screen({extended_key(scan::f8)})},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : screens_that_take_keys()) {
         SCOPED_TRACE(c.name);
         PtyOptions o;
         o.path = "/bin/bash";
@@ -482,16 +488,7 @@ TEST_F(EndToEnd, CtrlZSuspendsAndResumeRepaints) {
 }
 
 TEST_F(EndToEnd, AHangUpThatSendsNoSignalEndsTheProgramAtOnce) {
-    const struct {
-        const char* name;
-        std::string keys; // reaching the screen
-        ScreenModel screen;
-    } cases[] = {
-        {"main menu", "", expected_},
-        {"editor", "\x1bOP", testing::headless_screen({extended_key(scan::f1)})},
-        {"greetings", "\x1b[19~", testing::headless_screen({extended_key(scan::f8)})},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : screens_that_take_keys()) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir_.path() + "/ended");
         // The terminal's hang-up signals its session leader only, and this

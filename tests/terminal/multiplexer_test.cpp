@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace vt::testing {
 namespace {
@@ -110,29 +111,40 @@ std::string wait_for_screen(const Tmux& tmux, const ScreenModel& want) {
     return diff;
 }
 
+// One walk through the screens: the key that leads to each, as tmux names it
+// and as an xterm sends it, and the screen the headless program shows there.
+struct Step {
+    const char* name;
+    const char* tmux_key;
+    std::string bytes;
+    ScreenModel screen;
+};
+
+std::vector<Step> walk() {
+    return {
+        {"main menu", nullptr, "", headless_screen()},
+        {"greetings", "F8", xterm::kF8, headless_screen({kF8})},
+        {"after the greetings", "Escape", "\x1b", headless_screen({kF8, kEscape})},
+        {"editor", "F1", xterm::kF1, headless_screen({kF8, kEscape, kF1})},
+        {"main menu after the editor", "Escape", "\x1b",
+         headless_screen({kF8, kEscape, kF1, kEscape})},
+    };
+}
+
 TEST(InsideTmux, PaneShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed (tools/setup-deps installs it)";
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     TempDir dir;
     write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
-    const ScreenModel menu = headless_screen();
-    const ScreenModel greetings = headless_screen({kF8});
-    const ScreenModel after_greetings = headless_screen({kF8, kEscape});
-    const ScreenModel editor = headless_screen({kF8, kEscape, kF1});
-    const ScreenModel menu_again = headless_screen({kF8, kEscape, kF1, kEscape});
+    const std::vector<Step> steps = walk();
     for (const char* term : {"tmux-256color", "xterm-256color"}) {
         SCOPED_TRACE(term);
         Tmux tmux(dir.path());
         ASSERT_TRUE(tmux.start(dir.path(), term));
-        EXPECT_EQ(wait_for_screen(tmux, menu), "") << "main menu";
-        tmux.keys("F8");
-        EXPECT_EQ(wait_for_screen(tmux, greetings), "") << "greetings";
-        tmux.keys("Escape");
-        EXPECT_EQ(wait_for_screen(tmux, after_greetings), "") << "after the greetings";
-        tmux.keys("F1");
-        EXPECT_EQ(wait_for_screen(tmux, editor), "") << "editor";
-        tmux.keys("Escape");
-        EXPECT_EQ(wait_for_screen(tmux, menu_again), "") << "main menu after the editor";
+        for (const Step& step : steps) {
+            if (step.tmux_key != nullptr) tmux.keys(step.tmux_key);
+            EXPECT_EQ(wait_for_screen(tmux, step.screen), "") << step.name;
+        }
         tmux.keys("F10");
     }
 }
@@ -153,11 +165,7 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     TempDir dir;
     write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
-    const ScreenModel menu = headless_screen();
-    const ScreenModel greetings = headless_screen({kF8});
-    const ScreenModel after_greetings = headless_screen({kF8, kEscape});
-    const ScreenModel editor = headless_screen({kF8, kEscape, kF1});
-    const ScreenModel menu_again = headless_screen({kF8, kEscape, kF1, kEscape});
+    const std::vector<Step> steps = walk();
     const std::string sockets = dir.path() + "/screens";
     std::filesystem::create_directory(sockets);
     std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
@@ -208,15 +216,10 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
             p.wait_until([&] { return diff().empty(); }, kPatience);
             return diff();
         };
-        EXPECT_EQ(shows(menu), "") << "main menu";
-        p.send(xterm::kF8);
-        EXPECT_EQ(shows(greetings), "") << "greetings";
-        p.send("\x1b");
-        EXPECT_EQ(shows(after_greetings), "") << "after the greetings";
-        p.send(xterm::kF1);
-        EXPECT_EQ(shows(editor), "") << "editor";
-        p.send("\x1b");
-        EXPECT_EQ(shows(menu_again), "") << "main menu after the editor";
+        for (const Step& step : steps) {
+            p.send(step.bytes);
+            EXPECT_EQ(shows(step.screen), "") << step.name;
+        }
         p.send(xterm::kF10);
         EXPECT_TRUE(p.wait_exit(kPatience));
     }
