@@ -1,0 +1,535 @@
+// The greetings screen and the screen wipes on a terminal, with the program
+// itself (velotar from the build directory) on pseudo-terminals.
+//
+// CPU: the greetings screen (F8 from the main menu) waits for Escape while its
+// keyboard light runs; over a window the program's CPU, wake-ups a second and
+// bytes written are measured, with the LED delay of velotar.cfg 0 (the light
+// runs without pausing) and as the program writes it. Goal: under 2 % of a
+// core in both, and no byte while nothing changes.
+//
+// Bytes: what the program writes to the terminal for the F10 quit (from the
+// key until the program has ended: light, wipe, the terminal given back) and
+// for the two wipes of F8 (before the greetings are drawn, and after Escape),
+// on several kinds of terminal. Where a wipe ends is found by replaying the
+// output byte by byte into a terminal emulator: the first byte after which
+// rows 2 to 25 are blanks on black, rows 3 to 25 in the wipe's one colour.
+// Goal: a whole F10 under 3 kB on xterm-256color and on tmux-256color inside
+// tmux.
+//
+// Every run must succeed: a program that does not start, a key that gets no
+// answer, a velotar.cfg of an unexpected shape or a missed goal ends the
+// benchmark with a message and exit code 1.
+//
+//   wipe_bench [--program PATH] [--runs N] [--seconds S]
+
+#include "console/testing/pty_harness.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using vt::testing::PtyHarness;
+using vt::testing::PtyOptions;
+using vt::testing::TerminalEmulator;
+
+// A run that cannot give an honest figure.
+struct BenchFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Settings {
+    std::string program;
+    int runs = 3;
+    double seconds = 5;
+};
+
+constexpr double kCpuGoalPercent = 2;
+constexpr double kQuitGoalBytes = 3000;
+// The longest a key may take to show its answer: with the default LED delay
+// the light before an action runs about 0.7 s, the wipe about 0.4 s.
+constexpr auto kAnswer = 5s;
+// Output is over once the program has written nothing for this long.
+constexpr auto kQuiet = 300ms;
+
+const std::string kF8 = "\x1b[19~";
+const std::string kF10 = "\x1b[21~";
+const std::string kEscape = "\x1b";
+
+// ---- the program's process ----
+
+// CPU nanoseconds and times scheduled in, over the process's threads.
+struct Cpu {
+    double ns = 0;
+    double slices = 0;
+};
+
+Cpu read_cpu(pid_t pid) {
+    Cpu cpu;
+    std::error_code ec;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double run = 0, wait = 0, slices = 0;
+        if (in >> run >> wait >> slices) {
+            cpu.ns += run;
+            cpu.slices += slices;
+        }
+    }
+    if (ec)
+        throw BenchFailure("cannot read the scheduling figures of process " + std::to_string(pid) +
+                           ": " + ec.message());
+    return cpu;
+}
+
+// ---- velotar.cfg ----
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+constexpr std::size_t kConfigLines = 49;
+constexpr int kAutostartLine = 39, kLedDelayLine = 41, kScrollDelayLine = 43;
+
+std::vector<std::string> config_lines(const std::string& path) {
+    const std::string text = read_text(path);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            throw BenchFailure(path + ": a line without CR LF at byte " + std::to_string(start));
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    if (lines.size() != kConfigLines)
+        throw BenchFailure(path + ": " + std::to_string(lines.size()) + " lines, expected " +
+                           std::to_string(kConfigLines));
+    for (int n : {kAutostartLine, kLedDelayLine, kScrollDelayLine}) {
+        const std::string& value = lines[static_cast<std::size_t>(n - 1)];
+        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+            throw BenchFailure(path + ": line " + std::to_string(n) + " is \"" + value +
+                               "\", expected a number");
+    }
+    return lines;
+}
+
+void write_config(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& line : lines) out << line << "\r\n";
+    if (!out.flush()) throw BenchFailure("cannot write " + path);
+}
+
+// Two directories: velotar.cfg as the program writes it with automatic start
+// off, one with the LED delay 0 and one with the LED delay as written.
+struct Dirs {
+    std::string quick;   // LED delay 0
+    std::string written; // LED delay as written
+    std::vector<std::string> lines;
+    Dirs() = default;
+    Dirs(const Dirs&) = delete;
+    Dirs& operator=(const Dirs&) = delete;
+    ~Dirs() {
+        std::error_code ec;
+        if (!quick.empty()) std::filesystem::remove_all(quick, ec);
+        if (!written.empty()) std::filesystem::remove_all(written, ec);
+    }
+};
+
+std::string make_dir() {
+    char pattern[] = "/tmp/velotar-wipe-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw BenchFailure("cannot make a directory in /tmp");
+    return pattern;
+}
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// The environment of a run: the test's own, with the terminal's variables
+// replaced, so that a benchmark run inside a multiplexer measures what it says.
+Env environment(const Env& terminal) {
+    Env env = {
+        {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"COLORTERM", ""}, {"TMUX", ""}, {"STY", ""}};
+    for (const auto& [name, value] : terminal) {
+        const auto same = [&](const auto& e) { return e.first == name; };
+        std::erase_if(env, same);
+        env.emplace_back(name, value);
+    }
+    return env;
+}
+
+void prepare(const std::string& program, Dirs& dirs) {
+    dirs.quick = make_dir();
+    dirs.written = make_dir();
+    {
+        PtyOptions o;
+        o.path = program;
+        o.working_dir = dirs.written;
+        o.env = environment({{"TERM", "xterm-256color"}});
+        PtyHarness first(o);
+        const auto status = first.wait_exit(10s);
+        if (!status || !status->exited)
+            throw BenchFailure(program +
+                               ": the first start, which writes velotar.cfg, did not end");
+    }
+    dirs.lines = config_lines(dirs.written + "/velotar.cfg");
+    std::vector<std::string> lines = dirs.lines;
+    lines[kAutostartLine - 1] = "0";
+    write_config(dirs.written + "/velotar.cfg", lines);
+    lines[kLedDelayLine - 1] = "0";
+    write_config(dirs.quick + "/velotar.cfg", lines);
+}
+
+// ---- one run of the program ----
+
+struct Terminal {
+    const char* name;
+    Env env;
+    bool quit_goal; // the whole F10 must stay under kQuitGoalBytes
+};
+
+bool menu_shown(const PtyHarness& h) {
+    return h.row_cp437(23).find("F5Start TNC") != std::string::npos;
+}
+
+bool greetings_shown(const PtyHarness& h) {
+    return h.cells_cp437(6, 62, 72) == "Version 2.2" &&
+           h.row_cp437(22).find("73!") != std::string::npos;
+}
+
+// Rows 2 to 25 as the wipe leaves them: blanks on black, rows 3 to 25 all in
+// the colour that was in force, row 2 what row 25 held before. Blanks that
+// only look alike are not enough: the wipe's last steps may change nothing
+// but the colour of blanks.
+bool wiped(const TerminalEmulator& screen) {
+    const int last = screen.rows();
+    for (int row = 2; row <= last; ++row)
+        if (screen.row_cp437(row).find_first_not_of(' ') != std::string::npos) return false;
+    for (int col = 1; col <= screen.cols(); ++col)
+        if (screen.cell_bg_pc(2, col) != 0) return false;
+    if (screen.cell_bg_pc(last, 1) != 0) return false;
+    const auto fg = screen.cell_fg(last, 1);
+    const auto bg = screen.cell_bg(last, 1);
+    const bool bold = screen.cell_bold(last, 1);
+    for (int row = 3; row <= last; ++row)
+        for (int col = 1; col <= screen.cols(); ++col)
+            if (screen.cell_fg(row, col) != fg || screen.cell_bg(row, col) != bg ||
+                screen.cell_bold(row, col) != bold)
+                return false;
+    return true;
+}
+
+// Of the bytes written after mark, how many it took until the screen was
+// wiped: the output so far is replayed into a terminal emulator of its own,
+// the part after mark byte by byte.
+std::size_t bytes_to_wiped(const PtyHarness& h, std::size_t mark, const std::string& what) {
+    TerminalEmulator screen(h.rows(), h.cols());
+    screen.feed(std::string_view(h.output()).substr(0, mark));
+    if (wiped(screen)) throw BenchFailure(what + ": the screen looked wiped before the wipe");
+    const std::string after = h.since(mark);
+    for (std::size_t n = 0; n < after.size(); ++n) {
+        screen.feed(std::string_view(after).substr(n, 1));
+        if (wiped(screen)) return n + 1;
+    }
+    throw BenchFailure(what + ": rows 2 to 25 never were blanks on black in the wipe's colour");
+}
+
+PtyOptions options(const std::string& program, const std::string& dir, const Env& terminal) {
+    PtyOptions o;
+    o.path = program;
+    o.working_dir = dir;
+    o.env = environment(terminal);
+    return o;
+}
+
+void await(PtyHarness& h, const std::function<bool()>& shown, const std::string& what) {
+    if (!h.wait_until(shown, kAnswer))
+        throw BenchFailure(what + " within " + std::to_string(kAnswer.count()) + " s");
+}
+
+void quit(PtyHarness& h, const std::string& who) {
+    h.send(kF10);
+    const auto status = h.wait_exit(kAnswer);
+    if (!status) throw BenchFailure(who + ": still running 5 s after F10");
+    if (!status->exited || status->code != 0)
+        throw BenchFailure(who + ": ended " +
+                           (status->exited ? "with exit code " + std::to_string(status->code)
+                                           : "by signal " + std::to_string(status->signal)) +
+                           " on F10, expected exit code 0");
+}
+
+struct CpuFigures {
+    double cpu_percent = 0;
+    double wakeups_per_s = 0;
+    double bytes = 0;
+};
+
+// The greetings screen over the window, then Escape and F10.
+CpuFigures measure_cpu(const Settings& s, const std::string& dir, const std::string& who) {
+    PtyHarness h(options(s.program, dir, {{"TERM", "xterm-256color"}}));
+    await(
+        h, [&] { return menu_shown(h); }, who + ": no main menu");
+    h.settle(kQuiet);
+    h.send(kF8);
+    await(
+        h, [&] { return greetings_shown(h); }, who + ": F8 did not show the greetings");
+    h.settle(kQuiet);
+
+    const std::size_t mark = h.mark();
+    const Cpu before = read_cpu(h.pid());
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(s.seconds));
+    const Cpu after = read_cpu(h.pid());
+    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+    h.pump();
+    if (!greetings_shown(h)) throw BenchFailure(who + ": the greetings went away by themselves");
+
+    CpuFigures f;
+    f.cpu_percent = (after.ns - before.ns) / 1e9 / elapsed * 100;
+    f.wakeups_per_s = (after.slices - before.slices) / elapsed;
+    f.bytes = static_cast<double>(h.mark() - mark);
+
+    h.send(kEscape);
+    await(
+        h, [&] { return menu_shown(h); }, who + ": Escape did not bring the menu back");
+    h.settle(kQuiet);
+    quit(h, who);
+    return f;
+}
+
+struct ByteFigures {
+    double greetings_wipe = 0; // F8 until rows 2 to 25 are blank on black
+    double greetings_text = 0; // the rest, until the greetings are drawn
+    double escape_wipe = 0;    // Escape until rows 2 to 25 are blank on black
+    double menu_back = 0;      // the rest, until the menu is drawn
+    double quit_wipe = 0;      // F10 until rows 2 to 25 are blank on black
+    double quit_end = 0;       // the rest, until the program has ended
+    double quit_whole = 0;     // F10 until the program has ended
+};
+
+ByteFigures measure_bytes(const Settings& s, const std::string& dir, const Terminal& t,
+                          const std::string& who) {
+    PtyHarness h(options(s.program, dir, t.env));
+    await(
+        h, [&] { return menu_shown(h); }, who + ": no main menu");
+    h.settle(kQuiet);
+    ByteFigures f;
+
+    std::size_t mark = h.mark();
+    h.send(kF8);
+    await(
+        h, [&] { return greetings_shown(h); }, who + ": F8 did not show the greetings");
+    h.settle(kQuiet);
+    f.greetings_wipe = static_cast<double>(bytes_to_wiped(h, mark, who + ", F8"));
+    f.greetings_text = static_cast<double>(h.mark() - mark) - f.greetings_wipe;
+
+    mark = h.mark();
+    h.send(kEscape);
+    await(
+        h, [&] { return menu_shown(h); }, who + ": Escape did not bring the menu back");
+    h.settle(kQuiet);
+    f.escape_wipe = static_cast<double>(bytes_to_wiped(h, mark, who + ", Escape"));
+    f.menu_back = static_cast<double>(h.mark() - mark) - f.escape_wipe;
+
+    mark = h.mark();
+    quit(h, who);
+    f.quit_wipe = static_cast<double>(bytes_to_wiped(h, mark, who + ", F10"));
+    f.quit_whole = static_cast<double>(h.mark() - mark);
+    f.quit_end = f.quit_whole - f.quit_wipe;
+    return f;
+}
+
+// ---- figures ----
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double largest(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+template <class F> std::vector<double> column(const std::vector<F>& runs, double F::*field) {
+    std::vector<double> v;
+    for (const F& f : runs) v.push_back(f.*field);
+    return v;
+}
+
+std::string default_program() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path().parent_path() / "velotar").string();
+}
+
+int run(const Settings& s) {
+    Dirs dirs;
+    prepare(s.program, dirs);
+    const std::string& led = dirs.lines[kLedDelayLine - 1];
+    const std::string& scroll = dirs.lines[kScrollDelayLine - 1];
+
+    const Terminal terminals[] = {
+        {"xterm-256color", {{"TERM", "xterm-256color"}}, true},
+        {"tmux-256color, TMUX set",
+         {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-1000/default,4242,0"}},
+         true},
+        {"screen, STY set", {{"TERM", "screen"}, {"STY", "4242.pts-0.bench"}}, false},
+        {"linux", {{"TERM", "linux"}}, false},
+        {"ansi", {{"TERM", "ansi"}}, false},
+    };
+
+    // The set-up first, so that a failing run is read against it.
+    std::printf("set-up: %s on 80x25 pseudo-terminals, LANG=LC_ALL=C.UTF-8, COLORTERM empty,\n"
+                "TMUX and STY empty unless named; velotar.cfg as the program writes it\n"
+                "(automatic start %s, LED delay %s, scroll delay %s) with automatic start 0 "
+                "(off).\n",
+                s.program.c_str(), dirs.lines[kAutostartLine - 1].c_str(), led.c_str(),
+                scroll.c_str());
+    std::printf("  CPU: TERM=xterm-256color; F8 from the main menu, the greetings drawn and\n"
+                "       the output quiet for %lld ms, then a window of %.1f s with no key; the\n"
+                "       program's own CPU time and times scheduled in (wake-ups), from\n"
+                "       /proc/<pid>/task/*/schedstat; LED delay 0 and %s.\n",
+                static_cast<long long>(kQuiet.count()), s.seconds, led.c_str());
+    std::printf("  bytes: LED delay 0, scroll delay %s; everything the program writes to the\n"
+                "       terminal, each phase split where rows 2 to 25 first are blanks on\n"
+                "       black, rows 3 to 25 in one colour (the end of the wipe). F8: from the\n"
+                "       key until the greetings are drawn and the output quiet: the wipe,\n"
+                "       then the greetings. Escape on the greetings: until the menu is drawn\n"
+                "       and the output quiet: the wipe, then the menu back. F10: from the key\n"
+                "       until the program has exited: its light (writes nothing), the wipe,\n"
+                "       then the end (the last cursor move and what the program writes as it\n"
+                "       gives the terminal back).\n",
+                scroll.c_str());
+    std::printf("  %d runs of each, medians; a byte goal is checked against the largest run.\n\n",
+                s.runs);
+    std::fflush(stdout);
+
+    auto who = [](const std::string& what, int r) {
+        return what + " run " + std::to_string(r + 1);
+    };
+
+    std::vector<CpuFigures> quick_cpu, written_cpu;
+    for (int r = 0; r < s.runs; ++r) {
+        quick_cpu.push_back(measure_cpu(s, dirs.quick, who("greetings, LED delay 0", r)));
+        written_cpu.push_back(measure_cpu(s, dirs.written, who("greetings, LED delay " + led, r)));
+    }
+    std::vector<std::vector<ByteFigures>> bytes;
+    for (const Terminal& t : terminals) {
+        bytes.emplace_back();
+        for (int r = 0; r < s.runs; ++r)
+            bytes.back().push_back(measure_bytes(s, dirs.quick, t, who(t.name, r)));
+    }
+
+    std::vector<std::string> missed;
+    std::printf("greetings screen waiting for Escape (TERM=xterm-256color, %.1f s window)\n",
+                s.seconds);
+    std::printf("  %-18s %14s %14s %12s\n", "LED delay", "CPU, % core", "wake-ups/s", "bytes");
+    const struct {
+        std::string delay;
+        const std::vector<CpuFigures>& runs;
+    } cpu_rows[] = {{"0", quick_cpu}, {led + " (as written)", written_cpu}};
+    for (const auto& row : cpu_rows) {
+        const double cpu = median(column(row.runs, &CpuFigures::cpu_percent));
+        const double wakeups = median(column(row.runs, &CpuFigures::wakeups_per_s));
+        const double written = largest(column(row.runs, &CpuFigures::bytes));
+        std::printf("  %-18s %14.3f %14.1f %12.0f\n", row.delay.c_str(), cpu, wakeups, written);
+        if (!(cpu < kCpuGoalPercent))
+            missed.push_back("greetings CPU with LED delay " + row.delay + ": " +
+                             std::to_string(cpu) + " % of a core, goal under 2 %");
+        if (written > 0)
+            missed.push_back("greetings with LED delay " + row.delay + " wrote " +
+                             std::to_string(static_cast<long>(written)) +
+                             " bytes while nothing changed, goal 0");
+    }
+    std::printf("  goal: CPU under %.0f %% of a core for both; bytes 0 (largest run)\n\n",
+                kCpuGoalPercent);
+
+    std::printf("bytes written (median; largest run in brackets)\n");
+    std::printf("  %-24s %11s %11s %11s %11s %11s %11s %13s\n", "terminal", "F8 wipe", "greetings",
+                "Esc wipe", "menu back", "F10 wipe", "F10 end", "F10 whole");
+    double ByteFigures::*const fields[] = {
+        &ByteFigures::greetings_wipe, &ByteFigures::greetings_text, &ByteFigures::escape_wipe,
+        &ByteFigures::menu_back,      &ByteFigures::quit_wipe,      &ByteFigures::quit_end};
+    for (std::size_t i = 0; i < std::size(terminals); ++i) {
+        const Terminal& t = terminals[i];
+        std::printf("  %-24s", t.name);
+        for (const auto field : fields) std::printf(" %11.0f", median(column(bytes[i], field)));
+        const std::vector<double> whole = column(bytes[i], &ByteFigures::quit_whole);
+        char cell[40];
+        std::snprintf(cell, sizeof cell, "%.0f (%.0f)", median(whole), largest(whole));
+        std::printf(" %13s%s\n", cell, t.quit_goal ? " *" : "");
+        if (t.quit_goal && !(largest(whole) < kQuitGoalBytes))
+            missed.push_back(std::string("a whole F10 on ") + t.name + ": " +
+                             std::to_string(static_cast<long>(largest(whole))) +
+                             " bytes, goal under 3000");
+    }
+    std::printf("  goal (*): a whole F10 under %.0f bytes on xterm-256color and tmux-256color\n",
+                kQuitGoalBytes);
+
+    if (!missed.empty()) {
+        std::fflush(stdout);
+        for (const std::string& m : missed)
+            std::fprintf(stderr, "wipe_bench: MISSED: %s\n", m.c_str());
+        return 1;
+    }
+    std::printf("\nevery goal met\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    settings.program = default_program();
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "wipe_bench: %s wants a value\n", flag.c_str());
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (flag == "--program")
+            settings.program = value;
+        else if (flag == "--runs")
+            settings.runs = std::atoi(value);
+        else if (flag == "--seconds")
+            settings.seconds = std::atof(value);
+        else {
+            std::fprintf(stderr, "wipe_bench: unknown option %s\n", flag.c_str());
+            return 2;
+        }
+    }
+    if (settings.runs < 1 || !(settings.seconds > 0)) {
+        std::fprintf(stderr, "wipe_bench: --runs and --seconds must be positive\n");
+        return 2;
+    }
+    if (!std::filesystem::exists(settings.program)) {
+        std::fprintf(stderr, "wipe_bench: FAILED: no program at %s\n", settings.program.c_str());
+        return 1;
+    }
+    try {
+        return run(settings);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "wipe_bench: FAILED: %s\n", failure.what());
+        return 1;
+    }
+}
