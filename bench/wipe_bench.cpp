@@ -37,7 +37,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -296,10 +295,13 @@ CpuFigures measure_cpu(const Settings& s, const std::string& dir, const std::str
     const std::size_t mark = h.mark();
     const Cpu before = read_cpu(h.pid());
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(s.seconds));
+    // Output is read as it comes, so that a program that writes is not held up.
+    const auto end =
+        t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s.seconds));
+    for (auto now = t0; now < end; now = Clock::now())
+        h.pump(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) + 1ms);
     const Cpu after = read_cpu(h.pid());
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    h.pump();
     if (!greetings_shown(h)) throw BenchFailure(who + ": the greetings went away by themselves");
 
     CpuFigures f;
