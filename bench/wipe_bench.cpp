@@ -367,6 +367,12 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+std::string fixed(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
 double largest(const std::vector<double>& v) {
     return *std::max_element(v.begin(), v.end());
 }
@@ -455,8 +461,8 @@ int run(const Settings& s) {
         const double written = largest(column(row.runs, &CpuFigures::bytes));
         std::printf("  %-18s %14.3f %14.1f %12.0f\n", row.delay.c_str(), cpu, wakeups, written);
         if (!(cpu < kCpuGoalPercent))
-            missed.push_back("greetings CPU with LED delay " + row.delay + ": " +
-                             std::to_string(cpu) + " % of a core, goal under 2 %");
+            missed.push_back("greetings CPU with LED delay " + row.delay + ": " + fixed(cpu, 3) +
+                             " % of a core, goal under 2 %");
         if (written > 0)
             missed.push_back("greetings with LED delay " + row.delay + " wrote " +
                              std::to_string(static_cast<long>(written)) +
