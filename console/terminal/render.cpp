@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 namespace vt {
 
@@ -324,6 +326,14 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
     p.set_line_drawing(false);
 }
 
+// Rows compared as bytes: every row of the new picture is held against
+// every row of the last one, and cell by cell that costs more than the
+// rest of a frame.
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+bool same_row(const std::array<Cell, kCols>& a, const std::array<Cell, kCols>& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
 // Rows top..bottom of the last picture moved up by n rows.
 struct Shift {
     int top = 0;
@@ -336,18 +346,20 @@ struct Shift {
 std::optional<Shift> best_shift(const Frame& last, const Frame& next,
                                 const TerminalCapabilities& caps) {
     if (!caps.delete_line) return std::nullopt;
+    std::array<bool, kRows> changed{};
+    for (int r = 0; r < kRows; ++r) changed[r] = !same_row(next[r], last[r]);
     std::optional<Shift> best;
     int best_saved = 0;
     for (int n = 1; n < kRows; ++n) {
         for (int r = 1; r <= kRows - n;) {
-            if (next[r - 1] != last[r + n - 1]) {
+            if (!same_row(next[r - 1], last[r + n - 1])) {
                 ++r;
                 continue;
             }
             const int first = r;
             int saved = 0;
-            for (; r <= kRows - n && next[r - 1] == last[r + n - 1]; ++r)
-                if (next[r - 1] != last[r - 1]) ++saved;
+            for (; r <= kRows - n && same_row(next[r - 1], last[r + n - 1]); ++r)
+                if (changed[r - 1]) ++saved;
             const Shift shift{first, r - 1 + n, n};
             // Without a scrolling region only a band that reaches the
             // bottom can be moved: deleting lines pulls up all below.
