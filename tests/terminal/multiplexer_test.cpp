@@ -54,7 +54,10 @@ bool tmux_installed() {
 // test.
 class Tmux {
   public:
-    explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.socket") {}
+    // A server of its own for each run: one that is just ending may still
+    // hold its socket when the next starts.
+    Tmux(const std::string& dir, const std::string& name)
+        : socket_(dir + "/tmux-" + name + ".socket") {}
     ~Tmux() { run("kill-server 2>/dev/null"); }
 
     int run(const std::string& args) const {
@@ -139,7 +142,7 @@ TEST(InsideTmux, PaneShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     const std::vector<Step> steps = walk();
     for (const char* term : {"tmux-256color", "xterm-256color"}) {
         SCOPED_TRACE(term);
-        Tmux tmux(dir.path());
+        Tmux tmux(dir.path(), term);
         ASSERT_TRUE(tmux.start(dir.path(), term));
         for (const Step& step : steps) {
             if (step.tmux_key != nullptr) tmux.keys(step.tmux_key);
