@@ -303,19 +303,19 @@ void VtermInputGuard::emit_sgr() {
     std::vector<Attribute> attributes;
     const std::vector<Parameter>& p = parameters_;
     const auto value = [&](std::size_t i) { return p[i].present ? p[i].value : 0; };
-    const auto colour = [&](std::uint32_t which, const std::vector<std::uint32_t>& spec) {
+    const auto colour = [&](std::uint32_t which, const std::vector<std::uint32_t>& form) {
         // 58, the underline colour, has no form on the PC: it is dropped
         // rather than read as the attributes that follow it.
-        if (which == 58 || spec.empty()) return;
+        if (which == 58 || form.empty()) return;
         const std::string head = std::to_string(which);
-        if (spec[0] == 5 && spec.size() >= 2) {
-            attributes.push_back({head + ";5;" + std::to_string(colour_component(spec, 1)), 3});
-        } else if (spec[0] == 2 && spec.size() >= 4) {
+        if (form[0] == 5 && form.size() >= 2) {
+            attributes.push_back({head + ";5;" + std::to_string(colour_component(form, 1)), 3});
+        } else if (form[0] == 2 && form.size() >= 4) {
             // 2:r:g:b, or 2:space:r:g:b with a colour space named.
-            const std::size_t r = spec.size() >= 5 ? 2 : 1;
-            attributes.push_back({head + ";2;" + std::to_string(colour_component(spec, r)) + ";" +
-                                      std::to_string(colour_component(spec, r + 1)) + ";" +
-                                      std::to_string(colour_component(spec, r + 2)),
+            const std::size_t r = form.size() >= 5 ? 2 : 1;
+            attributes.push_back({head + ";2;" + std::to_string(colour_component(form, r)) + ";" +
+                                      std::to_string(colour_component(form, r + 1)) + ";" +
+                                      std::to_string(colour_component(form, r + 2)),
                                   5});
         }
     };
@@ -326,23 +326,23 @@ void VtermInputGuard::emit_sgr() {
         while (last + 1 < p.size() && p[last].more) ++last;
         const std::uint32_t head = value(i);
         if (head == 38 || head == 48 || head == 58) {
-            std::vector<std::uint32_t> spec;
+            std::vector<std::uint32_t> form;
             if (last > i) {
-                for (std::size_t k = i + 1; k <= last; ++k) spec.push_back(value(k));
+                for (std::size_t k = i + 1; k <= last; ++k) form.push_back(value(k));
                 i = last + 1;
             } else {
                 const std::size_t left = p.size() - i - 1;
                 const std::uint32_t kind = left > 0 ? value(i + 1) : 0;
                 const std::size_t take = kind == 5 ? 2 : kind == 2 ? 4 : 1;
                 if (left >= take)
-                    for (std::size_t k = i + 1; k <= i + take; ++k) spec.push_back(value(k));
+                    for (std::size_t k = i + 1; k <= i + take; ++k) form.push_back(value(k));
                 // An incomplete colour takes the rest with it; an unknown
                 // kind only itself.
                 i = left == 0                  ? i + 1
                     : (kind == 5 || kind == 2) ? i + 1 + std::min(take, left)
                                                : i + 2;
             }
-            colour(head, spec);
+            colour(head, form);
             continue;
         }
         Attribute a{p[i].present ? std::to_string(head) : std::string(), 1};
