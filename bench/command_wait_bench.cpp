@@ -10,19 +10,20 @@
 //
 //   command_wait_bench [--program PATH] [--runs N] [--seconds S]
 
+#include "bench/support/bench_command.h"
+#include "bench/support/program_process.h"
+#include "bench/support/velotar_cfg.h"
 #include "console/testing/pty_harness.h"
+#include "console/testing/temp_dir.h"
 
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,58 +33,9 @@ namespace {
 using namespace std::chrono_literals;
 using vt::testing::PtyHarness;
 using vt::testing::PtyOptions;
+using namespace vt::bench;
 
-struct BenchFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Settings {
-    std::string program;
-    int runs = 3;
-    double seconds = 5;
-};
-
-// CPU nanoseconds and times scheduled in, over the process's threads.
-struct Cpu {
-    double ns = 0;
-    double slices = 0;
-};
-
-Cpu read_cpu(pid_t pid) {
-    Cpu cpu;
-    std::error_code ec;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-        std::ifstream in(task.path() / "schedstat");
-        double run = 0, wait = 0, slices = 0;
-        if (in >> run >> wait >> slices) {
-            cpu.ns += run;
-            cpu.slices += slices;
-        }
-    }
-    return cpu;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Replaces line n (from 1) of a CR LF file.
-void set_line(const std::string& path, int n, const std::string& value) {
-    std::string text = read_text(path);
-    std::size_t start = 0;
-    for (int i = 1; i < n; ++i) {
-        start = text.find("\r\n", start);
-        if (start == std::string::npos) throw BenchFailure(path + " has fewer lines than expected");
-        start += 2;
-    }
-    const std::size_t end = text.find("\r\n", start);
-    text.replace(start, end - start, value);
-    std::ofstream(path, std::ios::binary) << text;
-}
+using Settings = WindowSettings;
 
 PtyOptions options(const Settings& s, const std::string& dir) {
     PtyOptions o;
@@ -105,10 +57,10 @@ void prepare(const Settings& s, const std::string& dir) {
     if (!first.wait_exit(10s))
         throw BenchFailure("the first start, which writes velotar.cfg, did not end");
     const std::string cfg = dir + "/velotar.cfg";
-    set_line(cfg, 39, "0");
-    set_line(cfg, 41, "1");
-    set_line(cfg, 43, "1");
-    set_line(cfg, 47, "quiet");
+    replace_line(cfg, kAutostartLine, "0");
+    replace_line(cfg, kLedDelayLine, "1");
+    replace_line(cfg, kScrollDelayLine, "1");
+    replace_line(cfg, kExternalProgramLine, "quiet");
     std::filesystem::create_directory(dir + "/bin");
     const std::string script = dir + "/bin/quiet";
     std::ofstream(script) << "#!/bin/sh\necho $$ > running\nexec sleep 3600\n";
@@ -129,7 +81,10 @@ Figures measure(const Settings& s, const std::string& dir) {
     h.send("\x1bOR"); // F3
     const std::string running = dir + "/running";
     if (!h.wait_until(
-            [&] { return std::filesystem::exists(running) && !read_text(running).empty(); }, 10s))
+            [&] {
+                return std::filesystem::exists(running) && !vt::testing::read_file(running).empty();
+            },
+            10s))
         throw BenchFailure("the external program did not start");
     h.settle(300ms, 5s);
 
@@ -147,17 +102,12 @@ Figures measure(const Settings& s, const std::string& dir) {
     f.cpu_percent = (after.ns - before.ns) / 1e9 / elapsed * 100;
     f.bytes = static_cast<double>(h.mark() - mark);
 
-    kill(static_cast<pid_t>(std::stol(read_text(running))), SIGTERM);
+    kill(static_cast<pid_t>(std::stol(vt::testing::read_file(running))), SIGTERM);
     if (!h.wait_until(menu, 10s))
         throw BenchFailure("the menu did not come back after the command");
     h.send("\x1b[21~"); // F10
     if (!h.wait_exit(10s)) throw BenchFailure("the program did not end on F10");
     return f;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 int run(const Settings& s) {
@@ -181,43 +131,10 @@ int run(const Settings& s) {
     return 0;
 }
 
-std::string default_program() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "velotar").string();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     Settings settings;
-    settings.program = default_program();
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "command_wait_bench: %s wants a value\n", flag.c_str());
-            return 2;
-        }
-        const char* value = argv[++i];
-        if (flag == "--program")
-            settings.program = value;
-        else if (flag == "--runs")
-            settings.runs = std::atoi(value);
-        else if (flag == "--seconds")
-            settings.seconds = std::atof(value);
-        else {
-            std::fprintf(stderr, "command_wait_bench: unknown option %s\n", flag.c_str());
-            return 2;
-        }
-    }
-    if (settings.runs < 1 || !(settings.seconds > 0)) {
-        std::fprintf(stderr, "command_wait_bench: --runs and --seconds must be positive\n");
-        return 2;
-    }
-    try {
-        return run(settings);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "command_wait_bench: FAILED: %s\n", failure.what());
-        return 1;
-    }
+    if (!read_window_settings("command_wait_bench", argc, argv, settings)) return 2;
+    return run_or_report_failure("command_wait_bench", [&] { return run(settings); });
 }

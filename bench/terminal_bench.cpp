@@ -18,6 +18,9 @@
 //
 //   terminal_bench [--program PATH] [--runs N] [--idle-seconds S] [--keys K]
 
+#include "bench/support/bench_command.h"
+#include "bench/support/program_process.h"
+#include "bench/support/velotar_cfg.h"
 #include "console/testing/pty_harness.h"
 
 #include <signal.h>
@@ -28,11 +31,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,43 +42,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using vt::testing::PtyHarness;
 using vt::testing::PtyOptions;
-
-// A run that cannot give an honest figure.
-struct BenchFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using namespace vt::bench;
 
 double ms_since(Clock::time_point t0, Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t - t0).count();
-}
-
-// CPU time and times scheduled in, summed over the process's threads.
-struct Cpu {
-    double ns = 0;
-    double slices = 0;
-};
-
-Cpu read_cpu(pid_t pid) {
-    Cpu cpu;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-        std::ifstream in(task.path() / "schedstat");
-        double run = 0, wait = 0, slices = 0;
-        if (in >> run >> wait >> slices) {
-            cpu.ns += run;
-            cpu.slices += slices;
-        }
-    }
-    return cpu;
-}
-
-long peak_rss_kb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 struct Key {
@@ -141,12 +108,6 @@ Clock::time_point until_quiet(PtyHarness& h, std::chrono::milliseconds quiet,
     return last;
 }
 
-// Pumps output until the time point, whatever comes.
-void pump_until(PtyHarness& h, Clock::time_point until) {
-    for (auto now = Clock::now(); now < until; now = Clock::now())
-        h.pump(std::chrono::duration_cast<std::chrono::milliseconds>(until - now) + 1ms);
-}
-
 // Cursor keys as the terminal would send them: in the SS3 form once the
 // program has switched the cursor keys to application mode.
 std::string as_terminal_sends(const PtyHarness& h, const std::string& key) {
@@ -158,13 +119,6 @@ std::string as_terminal_sends(const PtyHarness& h, const std::string& key) {
         key[2] <= 'D')
         return std::string("\x1bO") + key[2];
     return key;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Painted {
@@ -191,10 +145,8 @@ void expect_exit(PtyHarness& h, int code, const std::string& who) {
         throw BenchFailure(who + ": still running 5 s after its quit keys");
     }
     if (!status->exited || status->code != code)
-        throw BenchFailure(who + ": ended " +
-                           (status->exited ? "with exit code " + std::to_string(status->code)
-                                           : "by signal " + std::to_string(status->signal)) +
-                           ", expected exit code " + std::to_string(code));
+        throw BenchFailure(who + ": ended " + how_it_ended(*status) + ", expected exit code " +
+                           std::to_string(code));
 }
 
 void send_quit(PtyHarness& h, const Subject& s, const std::string& who) {
@@ -305,90 +257,32 @@ AutostartFigures measure_autostart(const Subject& s, double autostart_seconds,
     return f;
 }
 
-std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// velotar.cfg as CR LF lines, of the shape this benchmark knows.
-constexpr std::size_t kConfigLines = 49;
-constexpr int kAutostartLine = 39, kLedDelayLine = 41, kScrollDelayLine = 43;
-
-std::vector<std::string> config_lines(const std::string& path) {
-    const std::string text = read_whole(path);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            throw BenchFailure(path + ": a line without CR LF at byte " + std::to_string(start));
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    if (lines.size() != kConfigLines)
-        throw BenchFailure(path + ": " + std::to_string(lines.size()) + " lines, expected " +
-                           std::to_string(kConfigLines));
-    for (int n : {kAutostartLine, kLedDelayLine, kScrollDelayLine}) {
-        const std::string& value = lines[static_cast<std::size_t>(n - 1)];
-        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
-            throw BenchFailure(path + ": line " + std::to_string(n) + " is \"" + value +
-                               "\", expected a number");
-    }
-    return lines;
-}
-
 // Two directories with the configuration the program writes on its first
 // start: one as written, one with automatic start off and the effects'
 // delays 0, so that the keys reach the editor at once.
 struct Dirs {
-    std::string fast;
-    std::string defaults;
+    TempDir fast{"velotar-bench-"};
+    TempDir defaults{"velotar-bench-"};
     std::vector<std::string> default_lines;
-    Dirs() = default;
-    Dirs(const Dirs&) = delete;
-    Dirs& operator=(const Dirs&) = delete;
-    ~Dirs() {
-        std::error_code ec;
-        if (!fast.empty()) std::filesystem::remove_all(fast, ec);
-        if (!defaults.empty()) std::filesystem::remove_all(defaults, ec);
-    }
 };
 
-std::string make_dir() {
-    char pattern[] = "/tmp/velotar-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw BenchFailure("cannot make a directory in /tmp");
-    return pattern;
-}
-
 void prepare_dirs(const std::string& program, Dirs& dirs) {
-    dirs.fast = make_dir();
-    dirs.defaults = make_dir();
     {
         PtyOptions o;
         o.path = program;
-        o.working_dir = dirs.defaults;
+        o.working_dir = dirs.defaults.path();
         PtyHarness first(o);
         const auto status = first.wait_exit(10s);
         if (!status || !status->exited)
             throw BenchFailure(program +
                                ": the first start, which writes velotar.cfg, did not end");
     }
-    const std::string cfg = dirs.defaults + "/velotar.cfg";
+    const std::string cfg = dirs.defaults.path() + "/velotar.cfg";
     dirs.default_lines = config_lines(cfg);
     std::vector<std::string> lines = dirs.default_lines;
     for (int n : {kAutostartLine, kLedDelayLine, kScrollDelayLine})
         lines[static_cast<std::size_t>(n - 1)] = "0";
-    std::ofstream out(dirs.fast + "/velotar.cfg", std::ios::binary);
-    for (const std::string& line : lines) out << line << "\r\n";
-    if (!out.flush()) throw BenchFailure("cannot write " + dirs.fast + "/velotar.cfg");
-}
-
-std::string default_program() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "velotar").string();
+    write_config(dirs.fast.path() + "/velotar.cfg", lines);
 }
 
 struct Row {
@@ -417,12 +311,12 @@ int run(const Settings& settings) {
                     {{"Right", "\x1b[C"}, {"Left", "\x1b[D"}},
                     {"\x1b[21~", "\x1b[21~"}};
     program.options.path = settings.program;
-    program.options.working_dir = dirs.fast;
+    program.options.working_dir = dirs.fast.path();
     program.options.env = env;
 
     Subject defaults = program;
     defaults.name = "velotar (default velotar.cfg)";
-    defaults.options.working_dir = dirs.defaults;
+    defaults.options.working_dir = dirs.defaults.path();
     defaults.quit = {"\x1b[21~"};
     const double autostart_seconds = std::stod(dirs.default_lines[kAutostartLine - 1]);
     if (autostart_seconds < 2)
@@ -435,7 +329,7 @@ int run(const Settings& settings) {
     dialog.options.args = {"--menu",   "Choose a driver", "20", "60",        "10", "1",     "PCTNC",
                            "2",        "TFPCX",           "3",  "DOS shell", "4",  "Start", "5",
                            "Greetings"};
-    dialog.options.working_dir = dirs.fast;
+    dialog.options.working_dir = dirs.fast.path();
     dialog.options.env = env;
 
     // The set-up first, so that a failing run is read against it.
@@ -517,27 +411,14 @@ int run(const Settings& settings) {
 
 int main(int argc, char** argv) {
     Settings settings;
-    settings.program = default_program();
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "terminal_bench: %s wants a value\n", flag.c_str());
-            return 2;
-        }
-        const char* value = argv[++i];
-        if (flag == "--program")
-            settings.program = value;
-        else if (flag == "--runs")
-            settings.runs = std::atoi(value);
-        else if (flag == "--idle-seconds")
-            settings.idle_seconds = std::atof(value);
-        else if (flag == "--keys")
-            settings.keys = std::atoi(value);
-        else {
-            std::fprintf(stderr, "terminal_bench: unknown option %s\n", flag.c_str());
-            return 2;
-        }
-    }
+    settings.program = built_velotar();
+    if (!read_options(
+            "terminal_bench", argc, argv,
+            {{"--program", [&](const char* v) { settings.program = v; }},
+             {"--runs", [&](const char* v) { settings.runs = std::atoi(v); }},
+             {"--idle-seconds", [&](const char* v) { settings.idle_seconds = std::atof(v); }},
+             {"--keys", [&](const char* v) { settings.keys = std::atoi(v); }}}))
+        return 2;
     if (settings.runs < 1 || settings.keys < 1 || !(settings.idle_seconds > 0)) {
         std::fprintf(stderr,
                      "terminal_bench: --runs, --keys and --idle-seconds must be positive\n");
@@ -548,10 +429,5 @@ int main(int argc, char** argv) {
                      settings.program.c_str());
         return 1;
     }
-    try {
-        return run(settings);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "terminal_bench: FAILED: %s\n", failure.what());
-        return 1;
-    }
+    return run_or_report_failure("terminal_bench", [&] { return run(settings); });
 }

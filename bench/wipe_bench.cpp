@@ -22,6 +22,9 @@
 //
 //   wipe_bench [--program PATH] [--runs N] [--seconds S]
 
+#include "bench/support/bench_command.h"
+#include "bench/support/program_process.h"
+#include "bench/support/velotar_cfg.h"
 #include "console/testing/pty_harness.h"
 
 #include <signal.h>
@@ -32,10 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,17 +47,9 @@ using namespace std::chrono_literals;
 using vt::testing::PtyHarness;
 using vt::testing::PtyOptions;
 using vt::testing::TerminalEmulator;
+using namespace vt::bench;
 
-// A run that cannot give an honest figure.
-struct BenchFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Settings {
-    std::string program;
-    int runs = 3;
-    double seconds = 5;
-};
+using Settings = WindowSettings;
 
 constexpr double kCpuGoalPercent = 2;
 constexpr double kQuitGoalBytes = 3000;
@@ -71,94 +63,13 @@ const std::string kF8 = "\x1b[19~";
 const std::string kF10 = "\x1b[21~";
 const std::string kEscape = "\x1b";
 
-// ---- the program's process ----
-
-// CPU nanoseconds and times scheduled in, over the process's threads.
-struct Cpu {
-    double ns = 0;
-    double slices = 0;
-};
-
-Cpu read_cpu(pid_t pid) {
-    Cpu cpu;
-    std::error_code ec;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
-        std::ifstream in(task.path() / "schedstat");
-        double run = 0, wait = 0, slices = 0;
-        if (in >> run >> wait >> slices) {
-            cpu.ns += run;
-            cpu.slices += slices;
-        }
-    }
-    if (ec)
-        throw BenchFailure("cannot read the scheduling figures of process " + std::to_string(pid) +
-                           ": " + ec.message());
-    return cpu;
-}
-
-// ---- velotar.cfg ----
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-constexpr std::size_t kConfigLines = 49;
-constexpr int kAutostartLine = 39, kLedDelayLine = 41, kScrollDelayLine = 43;
-
-std::vector<std::string> config_lines(const std::string& path) {
-    const std::string text = read_text(path);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            throw BenchFailure(path + ": a line without CR LF at byte " + std::to_string(start));
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    if (lines.size() != kConfigLines)
-        throw BenchFailure(path + ": " + std::to_string(lines.size()) + " lines, expected " +
-                           std::to_string(kConfigLines));
-    for (int n : {kAutostartLine, kLedDelayLine, kScrollDelayLine}) {
-        const std::string& value = lines[static_cast<std::size_t>(n - 1)];
-        if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
-            throw BenchFailure(path + ": line " + std::to_string(n) + " is \"" + value +
-                               "\", expected a number");
-    }
-    return lines;
-}
-
-void write_config(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path, std::ios::binary);
-    for (const std::string& line : lines) out << line << "\r\n";
-    if (!out.flush()) throw BenchFailure("cannot write " + path);
-}
-
 // Two directories: velotar.cfg as the program writes it with automatic start
 // off, one with the LED delay 0 and one with the LED delay as written.
 struct Dirs {
-    std::string quick;   // LED delay 0
-    std::string written; // LED delay as written
+    TempDir quick{"velotar-wipe-"};   // LED delay 0
+    TempDir written{"velotar-wipe-"}; // LED delay as written
     std::vector<std::string> lines;
-    Dirs() = default;
-    Dirs(const Dirs&) = delete;
-    Dirs& operator=(const Dirs&) = delete;
-    ~Dirs() {
-        std::error_code ec;
-        if (!quick.empty()) std::filesystem::remove_all(quick, ec);
-        if (!written.empty()) std::filesystem::remove_all(written, ec);
-    }
 };
-
-std::string make_dir() {
-    char pattern[] = "/tmp/velotar-wipe-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw BenchFailure("cannot make a directory in /tmp");
-    return pattern;
-}
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
@@ -176,12 +87,10 @@ Env environment(const Env& terminal) {
 }
 
 void prepare(const std::string& program, Dirs& dirs) {
-    dirs.quick = make_dir();
-    dirs.written = make_dir();
     {
         PtyOptions o;
         o.path = program;
-        o.working_dir = dirs.written;
+        o.working_dir = dirs.written.path();
         o.env = environment({{"TERM", "xterm-256color"}});
         PtyHarness first(o);
         const auto status = first.wait_exit(10s);
@@ -189,12 +98,12 @@ void prepare(const std::string& program, Dirs& dirs) {
             throw BenchFailure(program +
                                ": the first start, which writes velotar.cfg, did not end");
     }
-    dirs.lines = config_lines(dirs.written + "/velotar.cfg");
+    dirs.lines = config_lines(dirs.written.path() + "/velotar.cfg");
     std::vector<std::string> lines = dirs.lines;
     lines[kAutostartLine - 1] = "0";
-    write_config(dirs.written + "/velotar.cfg", lines);
+    write_config(dirs.written.path() + "/velotar.cfg", lines);
     lines[kLedDelayLine - 1] = "0";
-    write_config(dirs.quick + "/velotar.cfg", lines);
+    write_config(dirs.quick.path() + "/velotar.cfg", lines);
 }
 
 // ---- one run of the program ----
@@ -269,9 +178,7 @@ void quit(PtyHarness& h, const std::string& who) {
     const auto status = h.wait_exit(kAnswer);
     if (!status) throw BenchFailure(who + ": still running 5 s after F10");
     if (!status->exited || status->code != 0)
-        throw BenchFailure(who + ": ended " +
-                           (status->exited ? "with exit code " + std::to_string(status->code)
-                                           : "by signal " + std::to_string(status->signal)) +
+        throw BenchFailure(who + ": ended " + how_it_ended(*status) +
                            " on F10, expected exit code 0");
 }
 
@@ -298,8 +205,7 @@ CpuFigures measure_cpu(const Settings& s, const std::string& dir, const std::str
     // Output is read as it comes, so that a program that writes is not held up.
     const auto end =
         t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s.seconds));
-    for (auto now = t0; now < end; now = Clock::now())
-        h.pump(std::chrono::duration_cast<std::chrono::milliseconds>(end - now) + 1ms);
+    pump_until(h, end);
     const Cpu after = read_cpu(h.pid());
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     if (!greetings_shown(h)) throw BenchFailure(who + ": the greetings went away by themselves");
@@ -361,12 +267,6 @@ ByteFigures measure_bytes(const Settings& s, const std::string& dir, const Termi
 
 // ---- figures ----
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 std::string fixed(double value, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -381,12 +281,6 @@ template <class F> std::vector<double> column(const std::vector<F>& runs, double
     std::vector<double> v;
     for (const F& f : runs) v.push_back(f.*field);
     return v;
-}
-
-std::string default_program() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "velotar").string();
 }
 
 int run(const Settings& s) {
@@ -437,14 +331,15 @@ int run(const Settings& s) {
 
     std::vector<CpuFigures> quick_cpu, written_cpu;
     for (int r = 0; r < s.runs; ++r) {
-        quick_cpu.push_back(measure_cpu(s, dirs.quick, who("greetings, LED delay 0", r)));
-        written_cpu.push_back(measure_cpu(s, dirs.written, who("greetings, LED delay " + led, r)));
+        quick_cpu.push_back(measure_cpu(s, dirs.quick.path(), who("greetings, LED delay 0", r)));
+        written_cpu.push_back(
+            measure_cpu(s, dirs.written.path(), who("greetings, LED delay " + led, r)));
     }
     std::vector<std::vector<ByteFigures>> bytes;
     for (const Terminal& t : terminals) {
         bytes.emplace_back();
         for (int r = 0; r < s.runs; ++r)
-            bytes.back().push_back(measure_bytes(s, dirs.quick, t, who(t.name, r)));
+            bytes.back().push_back(measure_bytes(s, dirs.quick.path(), t, who(t.name, r)));
     }
 
     std::vector<std::string> missed;
@@ -507,37 +402,10 @@ int run(const Settings& s) {
 
 int main(int argc, char** argv) {
     Settings settings;
-    settings.program = default_program();
-    for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "wipe_bench: %s wants a value\n", flag.c_str());
-            return 2;
-        }
-        const char* value = argv[++i];
-        if (flag == "--program")
-            settings.program = value;
-        else if (flag == "--runs")
-            settings.runs = std::atoi(value);
-        else if (flag == "--seconds")
-            settings.seconds = std::atof(value);
-        else {
-            std::fprintf(stderr, "wipe_bench: unknown option %s\n", flag.c_str());
-            return 2;
-        }
-    }
-    if (settings.runs < 1 || !(settings.seconds > 0)) {
-        std::fprintf(stderr, "wipe_bench: --runs and --seconds must be positive\n");
-        return 2;
-    }
+    if (!read_window_settings("wipe_bench", argc, argv, settings)) return 2;
     if (!std::filesystem::exists(settings.program)) {
         std::fprintf(stderr, "wipe_bench: FAILED: no program at %s\n", settings.program.c_str());
         return 1;
     }
-    try {
-        return run(settings);
-    } catch (const std::exception& failure) {
-        std::fprintf(stderr, "wipe_bench: FAILED: %s\n", failure.what());
-        return 1;
-    }
+    return run_or_report_failure("wipe_bench", [&] { return run(settings); });
 }
