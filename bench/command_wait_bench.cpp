@@ -111,9 +111,8 @@ Figures measure(const Settings& s, const std::string& dir) {
 }
 
 int run(const Settings& s) {
-    char pattern[] = "/tmp/velotar-command-wait-XXXXXX";
-    if (!mkdtemp(pattern)) throw BenchFailure("cannot make a temporary directory");
-    const std::string dir = pattern;
+    const TempDir made("velotar-command-wait-");
+    const std::string& dir = made.path();
     prepare(s, dir);
     std::vector<double> wakeups, cpu, bytes;
     for (int i = 0; i < s.runs; ++i) {
@@ -122,7 +121,6 @@ int run(const Settings& s) {
         cpu.push_back(f.cpu_percent);
         bytes.push_back(f.bytes);
     }
-    std::filesystem::remove_all(dir);
     std::printf("velotar while a silent command runs (F3, %d runs of %.1f s, medians)\n", s.runs,
                 s.seconds);
     std::printf("  wake-ups a second   %8.2f   (goal 0)\n", median(wakeups));
