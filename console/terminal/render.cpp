@@ -224,6 +224,14 @@ bool repeatable(const Glyph& g) {
 // What the terminal shows before the cells are written: nothing known (a
 // full paint), or the last picture, perhaps with some of its rows moved and
 // rows of unknown content where a scroll brought in blank lines.
+// Rows compared as bytes: a frame is mostly rows the terminal already
+// shows, and the search for rows moved up holds every row of the new
+// picture against every row of the last one.
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+bool same_row(const std::array<Cell, kCols>& a, const std::array<Cell, kCols>& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
 struct Baseline {
     bool known = false;
     Frame cells{};
@@ -285,6 +293,9 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
                  const TerminalCapabilities& caps) {
     const Frame& cells = next.cells;
     for (int row = 1; row <= kRows; ++row) {
+        if (base.known && !base.unknown_rows[row - 1] &&
+            same_row(cells[row - 1], base.cells[row - 1]))
+            continue;
         for (int col = 1; col <= kCols;) {
             const Cell& cell = cells[row - 1][col - 1];
             if (base.shows(row, col, cell)) {
@@ -324,14 +335,6 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
     }
     p.move_to(next.cursor_row, next.cursor_col);
     p.set_line_drawing(false);
-}
-
-// Rows compared as bytes: every row of the new picture is held against
-// every row of the last one, and cell by cell that costs more than the
-// rest of a frame.
-static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
-bool same_row(const std::array<Cell, kCols>& a, const std::array<Cell, kCols>& b) {
-    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
 // Rows top..bottom of the last picture moved up by n rows.
