@@ -20,24 +20,14 @@
 namespace vt::testing {
 namespace {
 
-// The values of the default file, written out here rather than taken from the
-// code that writes it.
+// The values of the default file, written out in the tests rather than taken
+// from the code that writes it: the shipped colours and program, and the
+// timings.
 MenuConfig defaults() {
-    MenuConfig c;
-    c.title_fg = 15;
-    c.title_bg = 1;
-    c.status_text_color = 0;
-    c.frame_color_1 = 7;
-    c.frame_color_2 = 8;
-    c.label_color = 3;
-    c.value_color = 15;
-    c.fkey_fg = 0;
-    c.fkey_bg = 3;
-    c.sr_flag_color = "B";
+    MenuConfig c = shipped_colours_config();
     c.autostart_seconds = 15;
     c.led_delay = 100;
     c.scroll_delay = 3000;
-    c.external_program = "Command.com";
     c.escape_keyword = "";
     return c;
 }

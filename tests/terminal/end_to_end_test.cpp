@@ -47,6 +47,19 @@ struct Terminal {
     int cols = 80;
 };
 
+// The program run by a shell script that names it, in dir on an xterm: for
+// limits, job control and hang-ups that only a shell in front can set up.
+PtyOptions through_shell(const std::string& dir, const std::string& shell,
+                         const std::string& script) {
+    PtyOptions o;
+    o.path = shell;
+    o.args = {"-c", script};
+    o.working_dir = dir;
+    o.env = {
+        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TMUX", ""}, {"STY", ""}};
+    return o;
+}
+
 std::unique_ptr<PtyHarness> start(const std::string& dir, const Terminal& t = {}) {
     PtyOptions o;
     o.path = kProgram;
@@ -283,11 +296,8 @@ TEST_F(EndToEnd, SignalsRestoreTheTerminal) {
 }
 
 TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
-    PtyOptions o;
-    o.path = "/bin/sh";
-    o.args = {"-c", "ulimit -f 0 && exec '" + kProgram + "'"};
-    o.working_dir = dir_.path();
-    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    const PtyOptions o =
+        through_shell(dir_.path(), "/bin/sh", "ulimit -f 0 && exec '" + kProgram + "'");
     PtyHarness p(o);
     ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
         << differences(p, expected_);
@@ -303,11 +313,8 @@ TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
 
 // Runs the program with its address space limited to kilobytes.
 std::unique_ptr<PtyHarness> start_limited(const std::string& dir, int kilobytes) {
-    PtyOptions o;
-    o.path = "/bin/sh";
-    o.args = {"-c", "ulimit -v " + std::to_string(kilobytes) + " && exec '" + kProgram + "'"};
-    o.working_dir = dir;
-    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    const PtyOptions o = through_shell(
+        dir, "/bin/sh", "ulimit -v " + std::to_string(kilobytes) + " && exec '" + kProgram + "'");
     return std::make_unique<PtyHarness>(o);
 }
 
@@ -412,11 +419,8 @@ pid_t child_of(pid_t parent) {
 TEST_F(EndToEnd, SuspendRestoresAndResumeRepaints) {
     // A shell with job control runs the program, as at a prompt: when the
     // program stops, the shell reads a line, then brings it back with fg.
-    PtyOptions o;
-    o.path = "/bin/bash";
-    o.args = {"-c", "set -m; '" + kProgram + "'; read line; fg >/dev/null"};
-    o.working_dir = dir_.path();
-    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+    const PtyOptions o = through_shell(dir_.path(), "/bin/bash",
+                                       "set -m; '" + kProgram + "'; read line; fg >/dev/null");
     PtyHarness p(o);
     ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
         << differences(p, expected_);
@@ -463,11 +467,8 @@ TEST_F(EndToEnd, GreetingsWithoutDelayShowAtOnceAndDoNotSpin) {
 TEST_F(EndToEnd, CtrlZSuspendsAndResumeRepaints) {
     for (const auto& c : screens_that_take_keys()) {
         SCOPED_TRACE(c.name);
-        PtyOptions o;
-        o.path = "/bin/bash";
-        o.args = {"-c", "set -m; '" + kProgram + "'; read line; fg >/dev/null"};
-        o.working_dir = dir_.path();
-        o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"TMUX", ""}};
+        const PtyOptions o = through_shell(dir_.path(), "/bin/bash",
+                                           "set -m; '" + kProgram + "'; read line; fg >/dev/null");
         PtyHarness p(o);
         ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
             << differences(p, expected_);
@@ -493,11 +494,8 @@ TEST_F(EndToEnd, AHangUpThatSendsNoSignalEndsTheProgramAtOnce) {
         std::filesystem::remove(dir_.path() + "/ended");
         // The terminal's hang-up signals its session leader only, and this
         // one ignores it: the program sees only its terminal gone.
-        PtyOptions o;
-        o.path = "/bin/sh";
-        o.args = {"-c", "trap '' HUP; '" + kProgram + "'; echo $? > ended"};
-        o.working_dir = dir_.path();
-        o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}};
+        const PtyOptions o = through_shell(dir_.path(), "/bin/sh",
+                                           "trap '' HUP; '" + kProgram + "'; echo $? > ended");
         PtyHarness p(o);
         ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience));
         p.send(c.keys);
