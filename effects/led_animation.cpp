@@ -2,6 +2,7 @@
 
 #include "console/key_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -10,6 +11,11 @@ namespace vt {
 namespace {
 
 constexpr int kRounds = 5;
+// The longest pause a step may take, whatever the count: five times what the
+// slowest count the configuration suggests gives, so that a count of 1e30
+// cannot hold every key for years.
+constexpr Micros kLongestPause = 250'000;
+constexpr double kMostIterations = kLongestPause / kMicrosPerIteration;
 // The first pass lights Num Lock and Caps Lock, every later one all three in
 // turn; two lights together are never shown.
 constexpr std::uint8_t kFirstPass[] = {keyboard_flag::num_lock, keyboard_flag::caps_lock};
@@ -29,7 +35,7 @@ void play_led_animation(Console& console, const MenuConfig& config, const Shared
                 console.set_keyboard_flags(0);
                 return;
             }
-            console.pause(config.led_delay * 100);
+            console.pause(std::min(config.led_delay * 100, kMostIterations));
         }
         if (pass == kRounds && !flags.led_until_escape) {
             console.set_keyboard_flags(0);

@@ -35,6 +35,16 @@ TEST(MainLoop, F10WipesAndEndsWithTitleBarLeft) {
     EXPECT_EQ(run.app->console().keyboard_flags(), 0);
 }
 
+TEST(MainLoop, F10EndsInSecondsWhateverTheDelayCounts) {
+    ProgramRun run;
+    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1e30"}, {43, "1e30"}}));
+    run.platform.keys.add(kF10);
+    run.go();
+    ASSERT_EQ(run.exit_code, 0);
+    // 14 LED steps of at most 250 ms, 24 wipe steps of at most 100 ms.
+    EXPECT_EQ(run.platform.clock.now(), 14 * 250'000 + 24 * 100'000);
+}
+
 struct KeyCase {
     const char* name;
     std::string key;

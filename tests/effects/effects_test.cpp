@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vt::testing {
 namespace {
 
@@ -47,6 +49,20 @@ TEST(LedAnimation, PausesAreCountedFromTheDelay) {
     }
 }
 
+// The counts the configuration suggests keep their times; from five times the
+// slowest (500) on, every pause lasts the longest.
+TEST(LedAnimation, APauseLastsAtMostAQuarterSecondWhateverTheCount) {
+    const std::vector<std::pair<double, Micros>> steps = {
+        {10, 5'000},    {45, 22'500},   {100, 50'000},   {500, 250'000},
+        {501, 250'000}, {1e6, 250'000}, {1e30, 250'000}, {HUGE_VAL, 250'000}};
+    for (const auto& [delay, step] : steps) {
+        Bench b;
+        b.config.led_delay = delay;
+        play_led_animation(b.console, b.config, b.flags);
+        EXPECT_EQ(b.platform.clock.now(), 14 * step) << delay;
+    }
+}
+
 TEST(LedAnimation, EscapeEndsAtOnceWithoutPause) {
     Bench b;
     b.config.led_delay = 100;
@@ -81,6 +97,18 @@ TEST(ScreenWipe, ScrollsRowsAwayBelowTheTitle) {
     EXPECT_EQ(s.window_bottom(), 25);
     EXPECT_FALSE(b.flags.led_until_escape);
     EXPECT_EQ(b.platform.clock.now(), 24 * 2 * kMicrosPerIteration);
+}
+
+TEST(ScreenWipe, APauseLastsAtMostATenthOfASecondWhateverTheCount) {
+    const std::vector<std::pair<double, Micros>> steps = {
+        {100, 500},        {800, 4'000},   {3000, 15'000},  {20'000, 100'000},
+        {20'001, 100'000}, {1e9, 100'000}, {1e30, 100'000}, {HUGE_VAL, 100'000}};
+    for (const auto& [delay, step] : steps) {
+        Bench b;
+        b.config.scroll_delay = delay;
+        wipe_screen(b.console, b.config, b.flags);
+        EXPECT_EQ(b.platform.clock.now(), 24 * step) << delay;
+    }
 }
 
 TEST(ScreenWipe, NegativeDelayGivesNoPause) {
