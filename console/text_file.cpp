@@ -289,6 +289,22 @@ bool is_temporary_of(std::string_view name, std::string_view target) {
     return true;
 }
 
+// Gives the temporary file the target's name: over what is there, or only
+// where nothing is. Returns 0 or the errno.
+int put_in_place(const std::string& temp, const std::string& target,
+                 AtomicFileWriter::Existing existing) {
+    if (existing == AtomicFileWriter::Existing::replace)
+        return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL) return errno;
+    // A file system that cannot rename without replacing: a second name made
+    // only where none is, then the temporary one dropped.
+    if (::link(temp.c_str(), target.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
+}
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(target)) {
@@ -332,13 +348,13 @@ void AtomicFileWriter::write_line(std::string_view text) {
     }
 }
 
-void AtomicFileWriter::commit() {
+void AtomicFileWriter::commit(Existing existing) {
     if (fd_ < 0) throw RunError(error_code::bad_file_number);
     int err = 0;
     if (::fsync(fd_) != 0) err = errno;
     // Renamed while still open and locked, so that no other save takes it
     // for a leftover in between.
-    if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+    if (err == 0) err = put_in_place(temp_, target_, existing);
     if (err != 0) {
         discard();
         raise_errno(err);

@@ -89,14 +89,18 @@ void delete_file(const std::string& name);
 bool file_exists(const std::string& name);
 
 // Replaces a file whole or not at all: the lines go to a temporary file beside
-// the target (target.XXXXXX, created where no file of that name exists),
-// which is flushed to disk and renamed over it on commit(). Until then the
-// target is untouched; a failure or destruction before commit removes the
-// temporary file. A process killed while saving cannot remove its own: the
-// next writer, or remove_leftovers at start, does, so at most one is ever
-// left.
+// the target (target.XXXXXX, created where no file of that name exists, with
+// the mode the umask leaves), which is flushed to disk and renamed over it on
+// commit(). Until then the target is untouched; a failure or destruction
+// before commit removes the temporary file. A process killed while saving
+// cannot remove its own: the next writer, or remove_leftovers at start, does,
+// so at most one is ever left.
 class AtomicFileWriter {
   public:
+    // What commit does to a target that exists by then: replace it, or keep
+    // it and fail (Path/File access error) without putting the file in place.
+    enum class Existing { replace, keep };
+
     explicit AtomicFileWriter(std::string target);
     // Removes the temporary files of target that saves killed halfway left;
     // a save still running in another process keeps its own. Raises no
@@ -107,7 +111,7 @@ class AtomicFileWriter {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     void write_line(std::string_view text);
-    void commit();
+    void commit(Existing existing = Existing::replace);
 
   private:
     void discard() noexcept;

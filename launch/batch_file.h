@@ -9,7 +9,8 @@ namespace vt {
 
 // Creates the file afresh (open for appending, close, delete, open for
 // appending), so that nothing an earlier run left in it survives, and writes
-// the lines, each ended by CR LF. Failures raise RunError.
+// the lines, each ended by CR LF. Failures raise RunError; a file that could
+// not be written whole is removed first.
 void write_batch_file(const std::string& name, const std::vector<std::string>& lines);
 
 // Deletes the file once the interpreter has run it. A file that is already

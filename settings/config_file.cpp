@@ -149,9 +149,12 @@ std::string default_config_text() {
 }
 
 void write_default_config(Console& console) {
-    OutputFile file = OutputFile::open_for_appending(kConfigFileName);
+    // Whole or not at all: a first start that fails halfway (a full disk)
+    // leaves no velotar.cfg behind, so the next start writes it afresh. One
+    // that appeared meanwhile is the operator's and is kept.
+    AtomicFileWriter file(kConfigFileName);
     for (const ConfigLine& line : kLines) file.write_line(default_line(line));
-    file.close();
+    file.commit(AtomicFileWriter::Existing::keep);
 
     console.console_print("");
     console.console_color(15);

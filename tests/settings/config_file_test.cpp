@@ -322,6 +322,20 @@ TEST(DefaultConfigFileWriting, WritesTheFileThenTellsAndEnds) {
     expect_config(defaults(), config);
 }
 
+// The file is edited by hand: it gets the mode the umask leaves, as any file
+// an editor makes, not a temporary file's.
+TEST(DefaultConfigFileWriting, TheFileHasTheModeTheUmaskLeaves) {
+    TempDir dir;
+    const mode_t saved = ::umask(027);
+    Headless headless;
+    Console console(headless.platform());
+    EXPECT_THROW(write_default_config(console), ProgramEnd);
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(kConfigFileName, &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+}
+
 TEST(DefaultConfigFileWriting, WriteProtectedDirectoryFailsBeforeAnyMessage) {
     TempDir dir;
     EXPECT_EQ(error_code::permission_denied, run_write_protected([] {

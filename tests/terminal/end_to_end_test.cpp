@@ -6,6 +6,7 @@
 #include "console/testing/headless.h"
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
+#include "settings/config_file.h"
 #include "tests/support/crlf.h"
 #include "tests/support/process_time.h"
 #include "tests/support/screen_differences.h"
@@ -186,6 +187,33 @@ TEST(EndToEndFirstRun, WritesTheConfigurationMessageInline) {
     expect_modes_restored(p->modes());
 }
 
+bool shows(const PtyHarness& t, const std::string& text) {
+    for (int r = 1; r <= 25; ++r)
+        if (row_has(t, r, text)) return true;
+    return false;
+}
+
+// A first start that cannot write velotar.cfg whole leaves none, so that the
+// next start writes it afresh instead of finding a file cut short.
+TEST(EndToEndFirstRun, AFullDiskLeavesNoConfigurationForTheNextStartToWrite) {
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    TempDir dir;
+    {
+        PtyHarness p(
+            through_shell(dir.path(), "/bin/sh", "ulimit -f 0 && exec '" + kProgram + "'"));
+        const auto status = p.wait_exit(kPatience);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->exited);
+        EXPECT_TRUE(shows(p, "Disk full"));
+        EXPECT_FALSE(shows(p, "VELOTAR.CFG is now created"));
+        EXPECT_EQ(std::vector<std::string>{}, dir.entries());
+    }
+    auto p = start(dir.path());
+    ASSERT_TRUE(p->wait_exit(kPatience));
+    EXPECT_TRUE(shows(*p, "VELOTAR.CFG is now created"));
+    EXPECT_EQ(default_config_text(), read_file(dir.path() + "/velotar.cfg"));
+}
+
 TEST_F(EndToEnd, FirstPaintShowsTheModelCellByCell) {
     auto p = start_menu();
     EXPECT_FALSE(p->alternate_screen_seen());
@@ -309,6 +337,8 @@ TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
     expect_modes_restored(p.modes());
+    // The script cut short is not left behind to be run by hand.
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/runpctnc.bat"));
 }
 
 // Runs the program with its address space limited to kilobytes.
