@@ -43,9 +43,8 @@ int regular_file_error(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return code_from_errno(errno);
     if (!S_ISREG(st.st_mode)) return error_code::path_file_access_error;
-    // Back to ordinary blocking reads and writes.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The O_NONBLOCK the open needed stays: a regular file's reads and
+    // writes never wait, with it or without.
     return 0;
 }
 

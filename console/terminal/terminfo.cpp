@@ -1,7 +1,5 @@
 #include "console/terminal/terminfo.h"
 
-#include <unistd.h>
-
 #include <term.h>
 
 namespace vt::terminfo {
@@ -9,8 +7,11 @@ namespace vt::terminfo {
 bool load() {
     static const bool loaded = [] {
         int err = 0;
-        // Size and other queries are never made: only the entry is read.
-        return setupterm(nullptr, STDOUT_FILENO, &err) == 0 && err == 1;
+        // Only the entry is read. Given no terminal, the library leaves the
+        // terminal's modes and size alone: the session sets and asks for
+        // those itself, and four mode queries and a size query fewer at
+        // every start are work the program would only repeat.
+        return setupterm(nullptr, -1, &err) == 0 && err == 1;
     }();
     return loaded;
 }
