@@ -168,8 +168,7 @@ void Interpreter::cls(std::string_view, Context) {
 }
 
 void Interpreter::pause(std::string_view, Context) {
-    write_out(kPausePrompt);
-    read_one_key();
+    prompt_for_one_key(kPausePrompt);
     write_line("");
 }
 

@@ -102,7 +102,7 @@ void write_error_line(std::string_view cp437_text) {
     write_err(std::string(cp437_text) + "\r\n");
 }
 
-void read_one_key() {
+void prompt_for_one_key(std::string_view cp437_prompt) {
     termios saved{};
     const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
     if (terminal) {
@@ -115,6 +115,7 @@ void read_one_key() {
         raw.c_cc[VTIME] = 0;
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
+    write_out(cp437_prompt);
     const int first = read_byte(-1);
     if (first >= 0) consume_rest_of_key(first);
     if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);

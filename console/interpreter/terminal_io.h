@@ -16,9 +16,10 @@ void write_err(std::string_view cp437_text);
 void write_line(std::string_view cp437_text);
 void write_error_line(std::string_view cp437_text);
 
-// Waits for one key on standard input and consumes it whole (an escape
-// sequence or a multi-byte character counts as one key). Returns at end of
-// input too.
-void read_one_key();
+// Shows the prompt, waits for one key on standard input and consumes it
+// whole (an escape sequence or a multi-byte character counts as one key).
+// Returns at end of input too. The terminal stops echoing before the prompt
+// shows, so a key typed the moment it appears is not echoed either.
+void prompt_for_one_key(std::string_view cp437_prompt);
 
 } // namespace vt::cmd
