@@ -4,7 +4,7 @@
 #include "launch/driver_start.h"
 #include "screens/main_screen.h"
 #include "settings/config_file.h"
-#include "settings/credits.h"
+#include "settings/error_banner.h"
 #include "settings/parameter_file.h"
 
 #include <new>
@@ -113,10 +113,7 @@ void App::fatal_screen_head(bool reset_display) {
         console_.console_screen_mode(12);
         console_.console_screen_mode(0);
     }
-    console_.console_print("");
-    console_.console_color(15);
-    console_.console_print(kErrorBanner);
-    console_.console_print("");
+    print_error_banner(console_);
     console_.console_color(12);
     console_.console_print("ERROR!!");
 }

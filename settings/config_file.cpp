@@ -2,6 +2,7 @@
 
 #include "console/text_file.h"
 #include "settings/credits.h"
+#include "settings/error_banner.h"
 
 #include <array>
 #include <cstddef>
@@ -156,10 +157,7 @@ void write_default_config(Console& console) {
     for (const ConfigLine& line : kLines) file.write_line(default_line(line));
     file.commit(AtomicFileWriter::Existing::keep);
 
-    console.console_print("");
-    console.console_color(15);
-    console.console_print(kErrorBanner);
-    console.console_print("");
+    print_error_banner(console);
     console.console_color(7, 0);
     console.console_print("VELOTAR.CFG is now created, please configure first and start again!");
     console.end_program();
