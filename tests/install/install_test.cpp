@@ -8,6 +8,7 @@
 #include "console/testing/temp_dir.h"
 #include "tests/support/keys.h"
 #include "tests/support/settings_files.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/stand_in_programs.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 constexpr auto kPatience = 10s;
-
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
 
 PtyOptions installed_program(const std::string& prefix, const TempDir& station) {
     PtyOptions options;
@@ -47,9 +44,9 @@ bool screen_holds(const PtyHarness& pty, const std::string& text) {
 TEST(Installed, TheProgramStartsFromAnotherDirectoryAndRunsTheDriversThroughItsInterpreter) {
     TempDir station;
     const std::string prefix = station.path() + "/prefix";
-    const std::string install = quoted(VELOTAR_CMAKE_COMMAND) + " --install " +
-                                quoted(VELOTAR_BINARY_DIR) + " --prefix " + quoted(prefix) +
-                                " >install.log 2>&1";
+    const std::string install = shell_quoted(VELOTAR_CMAKE_COMMAND) + " --install " +
+                                shell_quoted(VELOTAR_BINARY_DIR) + " --prefix " +
+                                shell_quoted(prefix) + " >install.log 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << read_file("install.log");
 
     for (const char* file :

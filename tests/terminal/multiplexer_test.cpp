@@ -6,6 +6,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/screen_differences.h"
 #include "tests/support/settings_files.h"
+#include "tests/support/shell_quote.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,12 +28,6 @@ using namespace std::chrono_literals;
 
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
 constexpr auto kPatience = 20s;
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // What a command writes on its standard output.
 std::string output_of(const std::string& command) {
@@ -61,19 +56,20 @@ class Tmux {
     ~Tmux() { run("kill-server 2>/dev/null"); }
 
     int run(const std::string& args) const {
-        return std::system(("tmux -u -f /dev/null -S " + quoted(socket_) + " " + args).c_str());
+        return std::system(
+            ("tmux -u -f /dev/null -S " + shell_quoted(socket_) + " " + args).c_str());
     }
     std::string read(const std::string& args) const {
-        return output_of("tmux -u -f /dev/null -S " + quoted(socket_) + " " + args);
+        return output_of("tmux -u -f /dev/null -S " + shell_quoted(socket_) + " " + args);
     }
 
     // The program in an 80x25 pane, with TERM as given.
     bool start(const std::string& dir, const std::string& term) const {
         const std::string command = "env TERM=" + term +
-                                    " LANG=C.UTF-8 LC_ALL= COLORTERM= " + quoted(kProgram) +
+                                    " LANG=C.UTF-8 LC_ALL= COLORTERM= " + shell_quoted(kProgram) +
                                     "; sleep 30";
-        return run("new-session -d -s p -x 80 -y 25 -c " + quoted(dir) + " " + quoted(command)) ==
-               0;
+        return run("new-session -d -s p -x 80 -y 25 -c " + shell_quoted(dir) + " " +
+                   shell_quoted(command)) == 0;
     }
 
     void keys(const std::string& names) const { run("send-keys -t p " + names); }
@@ -189,7 +185,7 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
         struct Quit {
             std::string command;
             ~Quit() { std::system(command.c_str()); }
-        } quit{"SCREENDIR=" + quoted(sockets) + " screen -S " + session +
+        } quit{"SCREENDIR=" + shell_quoted(sockets) + " screen -S " + session +
                " -X quit >/dev/null 2>&1"};
         PtyOptions o;
         o.path = screen_path;
@@ -200,7 +196,7 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
                   "sh",
                   "-c",
                   std::string("env TERM=") + c.term + " COLORTERM=" + c.colorterm +
-                      " LANG=C.UTF-8 LC_ALL= " + quoted(kProgram)};
+                      " LANG=C.UTF-8 LC_ALL= " + shell_quoted(kProgram)};
         o.env = {{"TERM", "xterm-256color"},
                  {"SCREENDIR", sockets},
                  {"LANG", "C.UTF-8"},
