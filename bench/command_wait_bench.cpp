@@ -33,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using vt::testing::PtyHarness;
 using vt::testing::PtyOptions;
+using vt::testing::ScratchDir;
 using namespace vt::bench;
 
 using Settings = WindowSettings;
@@ -111,7 +112,7 @@ Figures measure(const Settings& s, const std::string& dir) {
 }
 
 int run(const Settings& s) {
-    const TempDir made("velotar-command-wait-");
+    const ScratchDir made("velotar-command-wait-");
     const std::string& dir = made.path();
     prepare(s, dir);
     std::vector<double> wakeups, cpu, bytes;

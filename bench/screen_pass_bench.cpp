@@ -13,10 +13,13 @@
 #include "console/terminal/render.h"
 #include "console/terminal/system_clock.h"
 #include "console/testing/headless.h"
+#include "console/testing/temp_dir.h"
 #include "screens/main_screen.h"
 #include "screens/status_panels.h"
+#include "settings/config_file.h"
 #include "settings/driver_settings.h"
 #include "settings/menu_config.h"
+#include "settings/parameter_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,22 +27,22 @@
 
 namespace {
 
-vt::MenuConfig default_colours() {
-    vt::MenuConfig c;
-    c.title_fg = 15;
-    c.title_bg = 1;
-    c.status_text_color = 0;
-    c.frame_color_1 = 7;
-    c.frame_color_2 = 8;
-    c.label_color = 3;
-    c.value_color = 15;
-    c.fkey_fg = 0;
-    c.fkey_bg = 3;
-    return c;
+// velotar.cfg as the program writes it on its first start, read back.
+vt::MenuConfig shipped_config() {
+    const vt::testing::TempDir dir;
+    vt::testing::write_file(vt::kConfigFileName, vt::default_config_text());
+    vt::MenuConfig config;
+    vt::read_config(config);
+    return config;
 }
 
+// velotar.dat as the program writes it when it is missing, read back.
 vt::DriverSettings default_settings() {
-    return {"2", "1200", "800", "10", "YES", "1", "4", "38400", "NO\xFF"};
+    const vt::testing::TempDir dir;
+    vt::write_default_parameters();
+    vt::DriverSettings settings;
+    vt::read_parameters(settings);
+    return settings;
 }
 
 // The headless stand-ins, but the machine's clock.
@@ -48,7 +51,7 @@ struct Bench {
     vt::SystemClock clock;
     vt::Platform platform{clock, headless.keys, headless.display, headless.leds, headless.commands};
     vt::Console console{platform};
-    vt::MenuConfig config = default_colours();
+    vt::MenuConfig config = shipped_config();
 
     explicit Bench(bool timer_on) {
         console.console_screen_mode(0);

@@ -22,6 +22,7 @@
 #include "bench/support/program_process.h"
 #include "bench/support/velotar_cfg.h"
 #include "console/testing/pty_harness.h"
+#include "console/testing/temp_dir.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -42,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using vt::testing::PtyHarness;
 using vt::testing::PtyOptions;
+using vt::testing::ScratchDir;
 using namespace vt::bench;
 
 double ms_since(Clock::time_point t0, Clock::time_point t) {
@@ -261,8 +263,8 @@ AutostartFigures measure_autostart(const Subject& s, double autostart_seconds,
 // start: one as written, one with automatic start off and the effects'
 // delays 0, so that the keys reach the editor at once.
 struct Dirs {
-    TempDir fast{"velotar-bench-"};
-    TempDir defaults{"velotar-bench-"};
+    ScratchDir fast{"velotar-bench-"};
+    ScratchDir defaults{"velotar-bench-"};
     std::vector<std::string> default_lines;
 };
 

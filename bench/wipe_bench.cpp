@@ -26,6 +26,7 @@
 #include "bench/support/program_process.h"
 #include "bench/support/velotar_cfg.h"
 #include "console/testing/pty_harness.h"
+#include "console/testing/temp_dir.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -46,6 +47,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using vt::testing::PtyHarness;
 using vt::testing::PtyOptions;
+using vt::testing::ScratchDir;
 using vt::testing::TerminalEmulator;
 using namespace vt::bench;
 
@@ -66,8 +68,8 @@ const std::string kEscape = "\x1b";
 // Two directories: velotar.cfg as the program writes it with automatic start
 // off, one with the LED delay 0 and one with the LED delay as written.
 struct Dirs {
-    TempDir quick{"velotar-wipe-"};   // LED delay 0
-    TempDir written{"velotar-wipe-"}; // LED delay as written
+    ScratchDir quick{"velotar-wipe-"};   // LED delay 0
+    ScratchDir written{"velotar-wipe-"}; // LED delay as written
     std::vector<std::string> lines;
 };
 

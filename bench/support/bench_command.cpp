@@ -1,7 +1,5 @@
 #include "bench/support/bench_command.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -56,17 +54,6 @@ int run_or_report_failure(const char* bench, const std::function<int()>& run) {
         std::fprintf(stderr, "%s: FAILED: %s\n", bench, failure.what());
         return 1;
     }
-}
-
-TempDir::TempDir(const std::string& prefix) {
-    std::string pattern = "/tmp/" + prefix + "XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw BenchFailure("cannot make a directory in /tmp");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 } // namespace vt::bench

@@ -1,7 +1,6 @@
 #pragma once
 // What every benchmark program around a run of the real program needs: its
-// failure, its command line, the program it measures by default and the
-// directories it runs in.
+// failure, its command line and the program it measures by default.
 
 #include <functional>
 #include <stdexcept>
@@ -47,20 +46,5 @@ bool read_window_settings(const char* bench, int argc, char** argv, WindowSettin
 // The benchmark's exit code: what run returns, or 1 after
 // "<bench>: FAILED: <what>" on standard error when it throws.
 int run_or_report_failure(const char* bench, const std::function<int()>& run);
-
-// A fresh directory /tmp/<prefix>XXXXXX, removed with all it holds when the
-// object goes.
-class TempDir {
-  public:
-    explicit TempDir(const std::string& prefix);
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 } // namespace vt::bench

@@ -11,27 +11,35 @@ namespace vt::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() : previous_(fs::current_path().string()) {
-    std::string pattern = (fs::temp_directory_path() / "velotar-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+ScratchDir::ScratchDir(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed: " + pattern);
     path_ = pattern;
-    fs::current_path(path_);
 }
 
-TempDir::~TempDir() {
+ScratchDir::~ScratchDir() {
     std::error_code ignored;
-    fs::current_path(previous_, ignored);
     // A test may have made the directory read-only.
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempDir::entries() const {
+std::vector<std::string> ScratchDir::entries() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(path_))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+TempDir::TempDir() : previous_(fs::current_path().string()) {
+    fs::current_path(dir_.path());
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
 }
 
 std::string read_file(const std::string& name) {

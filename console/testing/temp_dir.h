@@ -1,26 +1,44 @@
 #pragma once
-// A fresh temporary directory as the working directory for one test: on
-// destruction the previous working directory comes back and the directory is
-// removed with everything in it. And whole files as bytes.
+// Fresh temporary directories, removed with everything in them when they go:
+// a ScratchDir leaves the working directory alone, a TempDir is the working
+// directory for one test. And whole files as bytes.
 
 #include <string>
 #include <vector>
 
 namespace vt::testing {
 
-class TempDir {
+// A fresh directory <temporary folder>/<prefix>XXXXXX, removed with all it
+// holds when the object goes.
+class ScratchDir {
   public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    explicit ScratchDir(const std::string& prefix = "velotar-test-");
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
     const std::string& path() const { return path_; }
     // The names in the directory, sorted.
     std::vector<std::string> entries() const;
 
   private:
     std::string path_;
+};
+
+// A ScratchDir that is the working directory while it lives: on destruction
+// the previous working directory comes back before the directory goes.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return dir_.path(); }
+    // The names in the directory, sorted.
+    std::vector<std::string> entries() const { return dir_.entries(); }
+
+  private:
     std::string previous_;
+    ScratchDir dir_;
 };
 
 // The file's bytes; "" when it cannot be read.
