@@ -1,6 +1,7 @@
 // The real program inside a real tmux, on its own server: what tmux holds in
 // its pane, read back with capture-pane, must be the program's screen cell by
 // cell, characters and colours, with the TERM values people use there.
+
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
 #include "tests/support/keys.h"
@@ -8,15 +9,16 @@
 #include "tests/support/settings_files.h"
 #include "tests/support/shell_quote.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -63,13 +65,29 @@ class Tmux {
         return output_of("tmux -u -f /dev/null -S " + shell_quoted(socket_) + " " + args);
     }
 
-    // The program in an 80x25 pane, with TERM as given.
-    bool start(const std::string& dir, const std::string& term) const {
+    // The program in an 80x25 pane, with TERM as given. Its exit status goes
+    // to dir/velotar.status (one left by an earlier run is removed), and the
+    // pane stays when it ends.
+    bool start(const std::string& dir, const std::string& term) {
+        status_file_ = dir + "/velotar.status";
+        std::filesystem::remove(status_file_);
         const std::string command = "env TERM=" + term +
                                     " LANG=C.UTF-8 LC_ALL= COLORTERM= " + shell_quoted(kProgram) +
-                                    "; sleep 30";
+                                    "; echo $? >" + shell_quoted(status_file_);
         return run("new-session -d -s p -x 80 -y 25 -c " + shell_quoted(dir) + " " +
-                   shell_quoted(command)) == 0;
+                   shell_quoted(command) + " \\; set-option -w -t p remain-on-exit on") == 0;
+    }
+
+    // The program's exit status once it has ended within the patience.
+    std::optional<int> wait_exit() const {
+        const auto until = std::chrono::steady_clock::now() + kPatience;
+        do {
+            std::istringstream written(read_file(status_file_));
+            int status = -1;
+            if (written >> status) return status;
+            std::this_thread::sleep_for(50ms);
+        } while (std::chrono::steady_clock::now() < until);
+        return std::nullopt;
     }
 
     void keys(const std::string& names) const { run("send-keys -t p " + names); }
@@ -92,6 +110,7 @@ class Tmux {
 
   private:
     std::string socket_;
+    std::string status_file_;
 };
 
 // Waits until the pane shows the screen; the differences left otherwise.
@@ -145,6 +164,7 @@ TEST(InsideTmux, PaneShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
             EXPECT_EQ(wait_for_screen(tmux, step.screen), "") << step.name;
         }
         tmux.keys("F10");
+        EXPECT_EQ(tmux.wait_exit(), 0) << "F10 ends the program";
     }
 }
 
