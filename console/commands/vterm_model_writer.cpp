@@ -1,10 +1,15 @@
 #include "console/commands/vterm_model_writer.h"
 
 #include "console/commands/vterm_colors.h"
+#include "console/commands/vterm_input_guard.h"
 #include "console/commands/vterm_keys.h"
 #include "console/cp437.h"
 
+#include <vterm.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -45,26 +50,93 @@ VTermRect on_screen(VTermRect rect) {
 
 } // namespace
 
-const VTermStateCallbacks VtermModelWriter::kCallbacks = {
-    &VtermModelWriter::on_putglyph,
-    &VtermModelWriter::on_movecursor,
-    &VtermModelWriter::on_scrollrect,
-    &VtermModelWriter::on_moverect,
-    &VtermModelWriter::on_erase,
-    &VtermModelWriter::on_initpen,
-    &VtermModelWriter::on_setpenattr,
-    &VtermModelWriter::on_settermprop,
+class VtermModelWriter::Emulator : private VtermInputGuard::Sink {
+  public:
+    explicit Emulator(ScreenModel& model);
+    ~Emulator() override;
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(std::string_view bytes);
+    void press(std::string_view key);
+    std::string take_input();
+    void finish();
+
+  private:
+    static const VTermStateCallbacks kCallbacks;
+    static int on_putglyph(VTermGlyphInfo* info, VTermPos pos, void* self);
+    static int on_movecursor(VTermPos pos, VTermPos oldpos, int visible, void* self);
+    static int on_scrollrect(VTermRect rect, int downward, int rightward, void* self);
+    static int on_moverect(VTermRect dest, VTermRect src, void* self);
+    static int on_erase(VTermRect rect, int selective, void* self);
+    static int on_initpen(void* self);
+    static int on_settermprop(VTermProp prop, VTermValue* val, void* self);
+    static int on_setpenattr(VTermAttr attr, VTermValue* val, void* self);
+    static void on_output(const char* bytes, std::size_t len, void* self);
+
+    void input(std::string_view bytes);
+    // The guard's pieces.
+    void pass(std::string_view bytes) override;
+    void repeat(int count) override;
+    void put_glyph(const VTermGlyphInfo& info, VTermPos pos);
+    void move_cursor(VTermPos pos);
+    void erase(VTermRect rect);
+    void move_rect(VTermRect dest, VTermRect src);
+    void set_alternate_screen(bool on);
+    void update_attribute();
+    Cell blank() const { return Cell{' ', attribute_}; }
+
+    ScreenModel& model_;
+    VTerm* vt_;
+    VTermState* state_;
+    VtermInputGuard guard_;
+    std::string pending_input_;
+
+    // The last character drawn (UTF-8) and its width, for the repeat.
+    std::string last_glyph_;
+    int last_width_ = 0;
+    // The screen under the alternate one while that is shown.
+    std::optional<Frame> main_screen_;
+
+    // The pen, as the emulator reports it.
+    VTermColor fg_{};
+    VTermColor bg_{};
+    bool bold_ = false;
+    bool blink_ = false;
+    bool reverse_ = false;
+    std::uint8_t attribute_ = 0x07;
+
+    // A character filled column 80 of this row and nothing has moved the
+    // cursor since: the PC would already stand on the next row.
+    bool wrap_due_ = false;
+    int wrap_row_ = 0;
+    // The model's cursor stood past the end of a row at the start; while
+    // nothing happens it stays there.
+    bool started_past_end_ = false;
+    bool drawing_ = true;
+    bool moved_ = false;
+};
+
+const VTermStateCallbacks VtermModelWriter::Emulator::kCallbacks = {
+    &Emulator::on_putglyph,
+    &Emulator::on_movecursor,
+    &Emulator::on_scrollrect,
+    &Emulator::on_moverect,
+    &Emulator::on_erase,
+    &Emulator::on_initpen,
+    &Emulator::on_setpenattr,
+    &Emulator::on_settermprop,
     nullptr, // bell
     nullptr, // resize: the screen stays 80x25
     nullptr, // setlineinfo
 };
 
-VtermModelWriter::VtermModelWriter(ScreenModel& model)
+VtermModelWriter::Emulator::Emulator(ScreenModel& model)
     : model_(model), vt_(vterm_new(kRows, kCols)), fg_(default_color(VTERM_COLOR_DEFAULT_FG)),
       bg_(default_color(VTERM_COLOR_DEFAULT_BG)) {
     if (!vt_) throw std::bad_alloc();
     vterm_set_utf8(vt_, 1);
-    vterm_output_set_callback(vt_, &VtermModelWriter::on_output, this);
+    vterm_output_set_callback(vt_, &Emulator::on_output, this);
     state_ = vterm_obtain_state(vt_);
     // The reset must come before any input, and it erases the screen through
     // the callbacks: they are installed only afterwards.
@@ -82,19 +154,19 @@ VtermModelWriter::VtermModelWriter(ScreenModel& model)
     drawing_ = true;
 }
 
-VtermModelWriter::~VtermModelWriter() {
+VtermModelWriter::Emulator::~Emulator() {
     vterm_free(vt_);
 }
 
-void VtermModelWriter::input(std::string_view bytes) {
+void VtermModelWriter::Emulator::input(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
-void VtermModelWriter::feed(std::string_view bytes) {
+void VtermModelWriter::Emulator::feed(std::string_view bytes) {
     guard_.feed(bytes, *this);
 }
 
-void VtermModelWriter::pass(std::string_view bytes) {
+void VtermModelWriter::Emulator::pass(std::string_view bytes) {
     // Line ends go in one at a time, so that a wrap that is due comes first.
     while (!bytes.empty()) {
         const std::size_t end = bytes.find_first_of("\r\n");
@@ -109,7 +181,7 @@ void VtermModelWriter::pass(std::string_view bytes) {
     }
 }
 
-void VtermModelWriter::repeat(int count) {
+void VtermModelWriter::Emulator::repeat(int count) {
     if (last_glyph_.empty() || last_width_ < 1) return; // nothing to repeat
     // More than a screenful changes nothing more.
     const int times = std::min(count, kRows * kCols / last_width_);
@@ -119,15 +191,15 @@ void VtermModelWriter::repeat(int count) {
     input(run);
 }
 
-void VtermModelWriter::press(std::string_view key) {
+void VtermModelWriter::Emulator::press(std::string_view key) {
     send_key(vt_, key);
 }
 
-std::string VtermModelWriter::take_input() {
+std::string VtermModelWriter::Emulator::take_input() {
     return std::exchange(pending_input_, {});
 }
 
-void VtermModelWriter::finish() {
+void VtermModelWriter::Emulator::finish() {
     if (wrap_due_) input("\r\n");
     VTermPos pos;
     vterm_state_get_cursorpos(state_, &pos);
@@ -138,7 +210,7 @@ void VtermModelWriter::finish() {
                           std::clamp(pos.col, 0, kCols - 1) + 1);
 }
 
-void VtermModelWriter::put_glyph(const VTermGlyphInfo& info, VTermPos pos) {
+void VtermModelWriter::Emulator::put_glyph(const VTermGlyphInfo& info, VTermPos pos) {
     moved_ = true;
     const int width = info.width;
     // Zero-width characters leave no cell of their own.
@@ -155,7 +227,7 @@ void VtermModelWriter::put_glyph(const VTermGlyphInfo& info, VTermPos pos) {
     wrap_row_ = pos.row;
 }
 
-void VtermModelWriter::move_cursor(VTermPos pos) {
+void VtermModelWriter::Emulator::move_cursor(VTermPos pos) {
     moved_ = true;
     pos.row = std::clamp(pos.row, 0, kRows - 1);
     pos.col = std::clamp(pos.col, 0, kCols - 1);
@@ -163,13 +235,13 @@ void VtermModelWriter::move_cursor(VTermPos pos) {
     model_.set_cursor(pos.row + 1, pos.col + 1);
 }
 
-void VtermModelWriter::erase(VTermRect rect) {
+void VtermModelWriter::Emulator::erase(VTermRect rect) {
     rect = on_screen(rect);
     for (int r = rect.start_row; r < rect.end_row; ++r)
         for (int c = rect.start_col; c < rect.end_col; ++c) model_.put_cell(r + 1, c + 1, blank());
 }
 
-void VtermModelWriter::move_rect(VTermRect dest, VTermRect src) {
+void VtermModelWriter::Emulator::move_rect(VTermRect dest, VTermRect src) {
     // Cells that would come from or go to outside the screen are left out.
     const int rows = src.end_row - src.start_row;
     const int cols = src.end_col - src.start_col;
@@ -185,7 +257,7 @@ void VtermModelWriter::move_rect(VTermRect dest, VTermRect src) {
     }
 }
 
-void VtermModelWriter::set_alternate_screen(bool on) {
+void VtermModelWriter::Emulator::set_alternate_screen(bool on) {
     if (on && !main_screen_) {
         main_screen_ = model_.cells();
     } else if (!on && main_screen_) {
@@ -195,7 +267,7 @@ void VtermModelWriter::set_alternate_screen(bool on) {
     }
 }
 
-void VtermModelWriter::update_attribute() {
+void VtermModelWriter::Emulator::update_attribute() {
     int fg = pc_foreground(state_, fg_);
     int bg = pc_background(state_, bg_);
     // Bold shows as the bright colour, as the PC's ANSI driver showed it.
@@ -208,20 +280,21 @@ void VtermModelWriter::update_attribute() {
     attribute_ = static_cast<std::uint8_t>(bg * 16 + fg + (blink_ ? 0x80 : 0));
 }
 
-int VtermModelWriter::on_putglyph(VTermGlyphInfo* info, VTermPos pos, void* self) {
-    auto* w = static_cast<VtermModelWriter*>(self);
+int VtermModelWriter::Emulator::on_putglyph(VTermGlyphInfo* info, VTermPos pos, void* self) {
+    auto* w = static_cast<Emulator*>(self);
     if (w->drawing_) w->put_glyph(*info, pos);
     return 1;
 }
 
-int VtermModelWriter::on_movecursor(VTermPos pos, VTermPos, int, void* self) {
-    auto* w = static_cast<VtermModelWriter*>(self);
+int VtermModelWriter::Emulator::on_movecursor(VTermPos pos, VTermPos, int, void* self) {
+    auto* w = static_cast<Emulator*>(self);
     if (w->drawing_) w->move_cursor(pos);
     return 1;
 }
 
-int VtermModelWriter::on_scrollrect(VTermRect rect, int downward, int rightward, void* self) {
-    auto* w = static_cast<VtermModelWriter*>(self);
+int VtermModelWriter::Emulator::on_scrollrect(VTermRect rect, int downward, int rightward,
+                                              void* self) {
+    auto* w = static_cast<Emulator*>(self);
     rect = on_screen(rect);
     if (rect.start_row == rect.end_row || rect.start_col == rect.end_col) return 1;
     // Whole rows scroll in the model itself; anything narrower is moved and
@@ -233,18 +306,18 @@ int VtermModelWriter::on_scrollrect(VTermRect rect, int downward, int rightward,
     return 1;
 }
 
-int VtermModelWriter::on_moverect(VTermRect dest, VTermRect src, void* self) {
-    static_cast<VtermModelWriter*>(self)->move_rect(dest, src);
+int VtermModelWriter::Emulator::on_moverect(VTermRect dest, VTermRect src, void* self) {
+    static_cast<Emulator*>(self)->move_rect(dest, src);
     return 1;
 }
 
-int VtermModelWriter::on_erase(VTermRect rect, int, void* self) {
-    static_cast<VtermModelWriter*>(self)->erase(rect);
+int VtermModelWriter::Emulator::on_erase(VTermRect rect, int, void* self) {
+    static_cast<Emulator*>(self)->erase(rect);
     return 1;
 }
 
-int VtermModelWriter::on_initpen(void* self) {
-    auto* w = static_cast<VtermModelWriter*>(self);
+int VtermModelWriter::Emulator::on_initpen(void* self) {
+    auto* w = static_cast<Emulator*>(self);
     w->fg_ = default_color(VTERM_COLOR_DEFAULT_FG);
     w->bg_ = default_color(VTERM_COLOR_DEFAULT_BG);
     w->bold_ = w->blink_ = w->reverse_ = false;
@@ -252,15 +325,15 @@ int VtermModelWriter::on_initpen(void* self) {
     return 1;
 }
 
-int VtermModelWriter::on_settermprop(VTermProp prop, VTermValue* val, void* self) {
+int VtermModelWriter::Emulator::on_settermprop(VTermProp prop, VTermValue* val, void* self) {
     // Title, cursor shape and the like have no form on the PC.
     if (prop == VTERM_PROP_ALTSCREEN)
-        static_cast<VtermModelWriter*>(self)->set_alternate_screen(val->boolean != 0);
+        static_cast<Emulator*>(self)->set_alternate_screen(val->boolean != 0);
     return 1;
 }
 
-int VtermModelWriter::on_setpenattr(VTermAttr attr, VTermValue* val, void* self) {
-    auto* w = static_cast<VtermModelWriter*>(self);
+int VtermModelWriter::Emulator::on_setpenattr(VTermAttr attr, VTermValue* val, void* self) {
+    auto* w = static_cast<Emulator*>(self);
     switch (attr) {
     case VTERM_ATTR_BOLD:
         w->bold_ = val->boolean != 0;
@@ -284,8 +357,29 @@ int VtermModelWriter::on_setpenattr(VTermAttr attr, VTermValue* val, void* self)
     return 1;
 }
 
-void VtermModelWriter::on_output(const char* bytes, std::size_t len, void* self) {
-    static_cast<VtermModelWriter*>(self)->pending_input_.append(bytes, len);
+void VtermModelWriter::Emulator::on_output(const char* bytes, std::size_t len, void* self) {
+    static_cast<Emulator*>(self)->pending_input_.append(bytes, len);
+}
+
+VtermModelWriter::VtermModelWriter(ScreenModel& model)
+    : emulator_(std::make_unique<Emulator>(model)) {}
+
+VtermModelWriter::~VtermModelWriter() = default;
+
+void VtermModelWriter::feed(std::string_view bytes) {
+    emulator_->feed(bytes);
+}
+
+void VtermModelWriter::press(std::string_view key) {
+    emulator_->press(key);
+}
+
+std::string VtermModelWriter::take_input() {
+    return emulator_->take_input();
+}
+
+void VtermModelWriter::finish() {
+    emulator_->finish();
 }
 
 } // namespace vt

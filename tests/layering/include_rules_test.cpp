@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vt::testing {
@@ -125,9 +126,9 @@ std::vector<Breach> breaches_in(const fs::path& root, const std::string& path) {
     return found;
 }
 
-TEST(Layering, EveryIncludeFollowsTheAllowedUses) {
-    const fs::path root = VELOTAR_SOURCE_DIR;
-    int checked = 0;
+// Every source of the folders the table names, by its path from the top.
+std::vector<std::string> sources(const fs::path& root) {
+    std::vector<std::string> paths;
     for (const Uses& uses : kAllowedUses) {
         const fs::path top = root / uses.folder;
         if (!fs::is_directory(top) || uses.folder.find('/') != std::string::npos) {
@@ -135,18 +136,70 @@ TEST(Layering, EveryIncludeFollowsTheAllowedUses) {
         }
         for (const auto& entry : fs::recursive_directory_iterator(top)) {
             const std::string ext = entry.path().extension().string();
-            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) {
-                continue;
+            if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h")) {
+                paths.push_back(fs::relative(entry.path(), root).generic_string());
             }
-            const std::string path = fs::relative(entry.path(), root).generic_string();
-            for (const Breach& breach : breaches_in(root, path)) {
-                ADD_FAILURE() << breach.where << ": " << breach.what;
-            }
-            ++checked;
+        }
+    }
+    return paths;
+}
+
+// The file's includes, each with its line number; angled ones in <>.
+std::vector<std::pair<int, std::string>> includes_of(const fs::path& file) {
+    static const std::regex kInclude(R"re(^\s*#\s*include\s*("[^"]+"|<[^>]+>))re");
+    std::vector<std::pair<int, std::string>> found;
+    std::ifstream in(file);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::smatch match;
+        if (std::regex_search(line, match, kInclude)) {
+            found.emplace_back(number, match[1]);
+        }
+    }
+    return found;
+}
+
+TEST(Layering, EveryIncludeFollowsTheAllowedUses) {
+    const fs::path root = VELOTAR_SOURCE_DIR;
+    const std::vector<std::string> paths = sources(root);
+    for (const std::string& path : paths) {
+        for (const Breach& breach : breaches_in(root, path)) {
+            ADD_FAILURE() << breach.where << ": " << breach.what;
         }
     }
     // A tree that was not found would pass having checked nothing.
-    EXPECT_GT(checked, 100);
+    EXPECT_GT(paths.size(), 100u);
+}
+
+// An outside library's header may stand in a header of the folder that uses
+// the library, but only one that no other folder includes: elsewhere the
+// library's include folder, private to its users, is not on the path.
+TEST(Layering, OutsideLibrariesStayOutOfTheHeadersOtherFoldersInclude) {
+    const fs::path root = VELOTAR_SOURCE_DIR;
+    const std::vector<std::string> paths = sources(root);
+    std::vector<std::string> holding; // headers that include an outside header
+    for (const std::string& path : paths) {
+        if (fs::path(path).extension() != ".h") {
+            continue;
+        }
+        for (const auto& [number, included] : includes_of(root / path)) {
+            for (const auto& outside : kOutsideHeaders) {
+                if (included == "<" + outside.first + ">") {
+                    holding.push_back(path);
+                }
+            }
+        }
+    }
+    for (const std::string& path : paths) {
+        for (const auto& [number, included] : includes_of(root / path)) {
+            for (const std::string& header : holding) {
+                if (included == "\"" + header + "\"" && folder_of(path) != folder_of(header)) {
+                    ADD_FAILURE() << path << ":" << number << ": includes \"" << header
+                                  << "\", which includes an outside library's header";
+                }
+            }
+        }
+    }
 }
 
 } // namespace
