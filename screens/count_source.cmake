@@ -1,11 +1,11 @@
-# Counts the lines and bytes of the program's sources and writes them as a
-# header for the greetings screen. Run at build time with
+# Counts the lines and bytes of the program's sources and writes them as the
+# definitions screens/source_size.h declares. Run at build time with
 #   -DSOURCE_DIR=<top of the sources> -DFOLDERS=<folder,folder,...>
-#   -DOUTPUT=<header> -DSTAMP=<file touched on every count>
+#   -DOUTPUT=<source file> -DSTAMP=<file touched on every count>
 # A line is counted at every line feed, and once more for a last line that has
 # none. Folders named testing hold the tests' stand-ins, which are no part of
-# the program, and are not counted. The header is rewritten only when the
-# figures change.
+# the program, and are not counted. The source file is rewritten only when
+# the figures change.
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 string(REPLACE "," ";" folders "${FOLDERS}")
@@ -39,21 +39,22 @@ foreach(source IN LISTS sources)
     math(EXPR lines "${lines} + ${count}")
 endforeach()
 
-set(header "#pragma once
-// Generated at build time: the size of the program's own source.
+set(source "// Generated at build time: the size of the program's own source.
+
+#include \"screens/source_size.h\"
 
 namespace vt {
 
-inline constexpr long kSourceLines = ${lines};
-inline constexpr long kSourceBytes = ${bytes};
+const long kSourceLines = ${lines};
+const long kSourceBytes = ${bytes};
 
 } // namespace vt
 ")
 file(TOUCH "${STAMP}")
 if(EXISTS "${OUTPUT}")
     file(READ "${OUTPUT}" previous)
-    if(previous STREQUAL header)
+    if(previous STREQUAL source)
         return()
     endif()
 endif()
-file(WRITE "${OUTPUT}" "${header}")
+file(WRITE "${OUTPUT}" "${source}")

@@ -160,13 +160,13 @@ TEST(SourceCount, CountsLinesAndBytesOfHeadersAndSources) {
     fs::create_directories("tree/one/testing");
     write_file("tree/one/testing/stand_in.cpp", "a test's stand-in\n");
     const std::string command =
-        "cmake -DSOURCE_DIR=tree -DFOLDERS=one,two -DOUTPUT=out/size.h "
+        "cmake -DSOURCE_DIR=tree -DFOLDERS=one,two -DOUTPUT=out/size.cpp "
         "-DSTAMP=out/stamp -P " VELOTAR_SOURCE_DIR "/screens/count_source.cmake";
     fs::create_directories("out");
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string header = read_file("out/size.h");
-    EXPECT_NE(header.find("kSourceLines = 5;"), std::string::npos) << header;
-    EXPECT_NE(header.find("kSourceBytes = 26;"), std::string::npos) << header;
+    const std::string source = read_file("out/size.cpp");
+    EXPECT_NE(source.find("kSourceLines = 5;"), std::string::npos) << source;
+    EXPECT_NE(source.find("kSourceBytes = 26;"), std::string::npos) << source;
 }
 
 TEST(Greetings, EscapeReturnsToTheMenuWithOtherKeysDropped) {
