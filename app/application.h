@@ -18,11 +18,13 @@
 
 namespace vt {
 
+// Where the start-up sequence is entered; each entry runs on through the ones
+// below it, and all end in the screen, the autostart timer and the main loop.
 enum class Entry {
-    full_start,        // step 1: both files, screen, timer, loop
-    reload_parameters, // step 4: parameter file, screen, timer, loop
-    read_parameters,   // step 5: the parameter-file handler's continuation
-    rebuild_screen,    // step 6: screen, timer, loop
+    full_start,        // velotar.cfg, the editor's markers, then as below
+    reload_parameters, // the parameter-file handler registered, then as below
+    read_parameters,   // velotar.dat read (again, once its handler wrote it)
+    rebuild_screen,    // the screen alone
 };
 
 struct Continue {
