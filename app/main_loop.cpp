@@ -10,6 +10,7 @@
 #include "screens/main_screen.h"
 #include "screens/status_panels.h"
 
+#include <optional>
 #include <string>
 
 namespace vt {
@@ -21,11 +22,6 @@ namespace {
 // let it fire there.
 enum class Before { animation_then_timer_off, timer_off_then_animation };
 
-// Where control goes once a row's action is done: an entry of the start-up
-// sequence, back into this pass (whose remaining rows cannot match the same
-// key), or nowhere, the action having ended the program.
-enum class Next { reload_parameters, rebuild_screen, full_start, this_pass, end };
-
 } // namespace
 
 struct App::KeyRow {
@@ -34,7 +30,10 @@ struct App::KeyRow {
     bool (*applies)(const MenuConfig& config);
     Before before;
     void (*action)(App& app);
-    Next next;
+    // The entry of the start-up sequence to continue at once the action is
+    // done; none goes back into this pass (whose remaining rows cannot match
+    // the same key). The quitting actions never return.
+    std::optional<Entry> restart;
 };
 
 const std::vector<App::KeyRow>& App::key_rows() {
@@ -45,21 +44,21 @@ const std::vector<App::KeyRow>& App::key_rows() {
              run_parameter_editor(a.console_, a.config_, a.settings_, a.editor_, a.flags_,
                                   Driver::pctnc);
          },
-         Next::reload_parameters},
+         Entry::reload_parameters},
         {extended_key(scan::f2), always, Before::animation_then_timer_off,
          [](App& a) {
              run_parameter_editor(a.console_, a.config_, a.settings_, a.editor_, a.flags_,
                                   Driver::tfpcx);
          },
-         Next::reload_parameters},
+         Entry::reload_parameters},
         {extended_key(scan::f3), always, Before::animation_then_timer_off,
-         [](App& a) { run_dos_shell(a.console_, a.config_, a.flags_); }, Next::rebuild_screen},
+         [](App& a) { run_dos_shell(a.console_, a.config_, a.flags_); }, Entry::rebuild_screen},
         {extended_key(scan::f5), always, Before::animation_then_timer_off,
          [](App& a) { start_drivers(a.console_, a.config_, a.settings_, a.flags_); },
-         Next::full_start},
+         Entry::full_start},
         {extended_key(scan::shift_f5), always, Before::animation_then_timer_off,
          [](App& a) { start_drivers_verbose(a.console_, a.config_, a.settings_, a.flags_); },
-         Next::full_start},
+         Entry::full_start},
         // The greetings are the one action after which the menu carries on,
         // its countdown started afresh.
         {extended_key(scan::f8), always, Before::animation_then_timer_off,
@@ -67,12 +66,12 @@ const std::vector<App::KeyRow>& App::key_rows() {
              show_greetings(a.console_, a.config_, a.flags_);
              a.console_.interval_timer_on();
          },
-         Next::this_pass},
+         std::nullopt},
         {extended_key(scan::f10), always, Before::animation_then_timer_off,
-         [](App& a) { quit_program(a.console_, a.config_, a.flags_); }, Next::end},
+         [](App& a) { quit_program(a.console_, a.config_, a.flags_); }, std::nullopt},
         {kEscapeKey, [](const MenuConfig& config) { return config.escape_keyword == "ESC"; },
          Before::timer_off_then_animation,
-         [](App& a) { quit_program(a.console_, a.config_, a.flags_); }, Next::end},
+         [](App& a) { quit_program(a.console_, a.config_, a.flags_); }, std::nullopt},
     };
     return rows;
 }
@@ -98,17 +97,7 @@ void App::main_loop() {
             play_led_animation(console_, config_, flags_);
             if (row.before == Before::animation_then_timer_off) console_.interval_timer_off();
             row.action(*this);
-            switch (row.next) {
-            case Next::reload_parameters:
-                throw Continue{Entry::reload_parameters};
-            case Next::rebuild_screen:
-                throw Continue{Entry::rebuild_screen};
-            case Next::full_start:
-                throw Continue{Entry::full_start};
-            case Next::this_pass:
-            case Next::end:
-                break;
-            }
+            if (row.restart) throw Continue{*row.restart};
             break; // the first row that matches is the only one
         }
     }
