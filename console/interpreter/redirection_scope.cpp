@@ -3,6 +3,7 @@
 #include "console/interpreter/terminal_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,17 +16,34 @@ std::string device_path(const std::string& target) {
     return equals_ignoring_case(target, "nul") ? "/dev/null" : target;
 }
 
-int open_target(const Redirection& r) {
-    const std::string path = device_path(r.target);
-    switch (r.kind) {
+int open_flags(Redirection::Kind kind) {
+    switch (kind) {
     case Redirection::Kind::input:
-        return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        return O_RDONLY;
     case Redirection::Kind::append:
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        return O_WRONLY | O_CREAT | O_APPEND;
     case Redirection::Kind::output:
         break;
     }
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return O_WRONLY | O_CREAT | O_TRUNC;
+}
+
+// Only a file or a device (Nul, a serial line) is a redirection's target: a
+// pipe would hold the command until someone opened its other end, and might
+// never. Opened without waiting (a pipe with no reader, a serial line with no
+// carrier), then read and written as usual. -1 for anything else.
+int open_target(const Redirection& r) {
+    const std::string path = device_path(r.target);
+    const int fd = ::open(path.c_str(), open_flags(r.kind) | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void restore(int fd, int saved) {

@@ -13,8 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -194,6 +199,54 @@ TEST(Interpreter, EchoKeepsCodePage437InAFile) {
     write_file("b.bat", "@echo off\r\necho \xc4\xc4\xb3 >out.txt\r\n");
     run_interpreter({"/C", "b"});
     EXPECT_EQ(read_file("out.txt"), "\xc4\xc4\xb3 \r\n");
+}
+
+// A pipe would hold the interpreter until its other end is opened, which may
+// never happen: only files and devices are redirected to, and anything else
+// fails at once with the message of its direction.
+TEST(Interpreter, RedirectionToAPipeOrADirectoryFailsAtOnce) {
+    TempDir dir;
+    write_stand_in("tfpcx");
+    ASSERT_EQ(0, ::mkfifo("fifo", 0600));
+    std::filesystem::create_directory("folder");
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        {"echo x > fifo", "File creation error\r\n"},
+        {"echo x >> fifo", "File creation error\r\n"},
+        {"tfpcx < fifo", "File not found\r\n"},
+        {"echo x > folder", "File creation error\r\n"},
+        {"tfpcx < folder", "File not found\r\n"},
+        {"echo x > /dev/null", ""},
+        {"tfpcx < /dev/null >> /dev/null", ""},
+    };
+    for (const auto& c : cases) {
+        const InterpreterRun run = run_interpreter({"/C", c.line});
+        EXPECT_NE(run.status, -1) << c.line << ": still waiting";
+        EXPECT_EQ(run.output, c.output) << c.line;
+    }
+    EXPECT_EQ(calls(), std::vector<std::string>{"tfpcx"});
+}
+
+// A serial line is opened without waiting for its carrier, but the program
+// then reads it as usual, waiting for what comes.
+TEST(Interpreter, ADeviceRedirectedFromIsReadWaiting) {
+    TempDir dir;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(0, ::grantpt(master));
+    ASSERT_EQ(0, ::unlockpt(master));
+    const std::string line = std::string("reader < ") + ::ptsname(master);
+    write_executable("reader", "#!/bin/sh\n: > ready\nIFS= read -r line\n"
+                               "printf '%s' \"$line\" > got.txt\n");
+    std::thread run([&] { run_interpreter({"/C", line}); });
+    for (int i = 0; i < 1000 && !exists("ready"); ++i) ::usleep(10'000);
+    ::usleep(50'000); // to be read while nothing has come yet
+    ASSERT_EQ(6, ::write(master, "typed\n", 6));
+    run.join();
+    ::close(master);
+    EXPECT_EQ(read_file("got.txt"), "typed");
 }
 
 TEST(Interpreter, BatchFilesThatStartThemselvesEndWithAMessage) {
