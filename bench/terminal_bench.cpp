@@ -2,10 +2,16 @@
 // `dialog --menu` in one interleaved run (program, dialog, program, ...), so
 // that the ratios hold on a shared machine whose absolute times drift.
 //
-// Per run: time to the first byte and to the settled first paint and its
-// bytes; bytes, CPU and wake-ups over an idle window; the latency from a key
-// (Right and Left in the parameter editor; Down and Up in dialog's menu) to
-// the end of the screen update it causes, and the CPU per key; peak RSS.
+// Per run: time to the first byte and to the settled first paint, its bytes
+// and the CPU it took; bytes, CPU and wake-ups over an idle window; the
+// latency from a key (Right and Left in the parameter editor; Down and Up in
+// dialog's menu) to the end of the screen update it causes, the CPU and the
+// write(2) calls per key; then the system calls per key, counted by strace
+// over keys of their own; peak RSS and anonymous memory.
+//
+// Each figure is printed with its goal; a missed goal on time, CPU, bytes,
+// writes, system calls or wake-ups makes the exit code 1 (memory is
+// reported only: it depends on the libraries' own allocations).
 // The program runs with automatic start off and no effect delays, so that the
 // keys reach the editor at once. A second table shows the program with the
 // velotar.cfg it writes itself, automatic start on: quiet through the whole
@@ -17,6 +23,7 @@
 // benchmark with a message and exit code 1 rather than a flattering figure.
 //
 //   terminal_bench [--program PATH] [--runs N] [--idle-seconds S] [--keys K]
+//                  [--traced-keys K]
 
 #include "bench/support/bench_command.h"
 #include "bench/support/program_process.h"
@@ -71,12 +78,16 @@ struct Figures {
     double first_byte_ms = 0;
     double settled_ms = 0;
     double paint_bytes = 0;
+    double startup_cpu_ms = 0; // up to the settled first paint
     double idle_bytes = 0;
     double idle_cpu_percent = 0;
     double idle_wakeups_per_s = 0;
     double key_latency_ms = 0; // median over the run's keys
     double key_cpu_ms = 0;     // per answered key
+    double key_writes = 0;     // write(2) calls per answered key
+    double key_syscalls = 0;   // per key, counted by strace
     double peak_rss_kb = 0;
+    double anonymous_kb = 0;
 };
 
 // The program with automatic start on, waiting for its timer.
@@ -95,6 +106,7 @@ struct Settings {
     int runs = 5;
     double idle_seconds = 3;
     int keys = 20;
+    int traced_keys = 40;
 };
 
 // Pumps output until quiet has passed without a byte; returns the time of the
@@ -167,6 +179,9 @@ Figures measure(const Subject& s, const Settings& settings, const std::string& w
     f.first_byte_ms = painted.first_byte_ms;
     f.settled_ms = painted.settled_ms;
     f.paint_bytes = painted.bytes;
+    // The quiet wait that tells the paint has settled costs the program
+    // nothing: it sleeps.
+    f.startup_cpu_ms = read_cpu(h.pid()).ns / 1e6;
 
     // Idle: nothing is sent; everything the program does now is its own.
     const Cpu idle_start = read_cpu(h.pid());
@@ -186,9 +201,8 @@ Figures measure(const Subject& s, const Settings& settings, const std::string& w
             throw BenchFailure(who + ": no answer within 2 s to the key that prepares the keys");
         until_quiet(h, 300ms, Clock::now());
     }
-    std::vector<double> latencies;
-    const Cpu keys_start = read_cpu(h.pid());
-    for (int k = 0; k < settings.keys; ++k) {
+    // Each key is sent once the answer to the last has settled.
+    auto press = [&](int k) {
         const Key& key = s.keys[static_cast<std::size_t>(k) % s.keys.size()];
         const std::size_t mark = h.mark();
         const auto sent = Clock::now();
@@ -196,14 +210,25 @@ Figures measure(const Subject& s, const Settings& settings, const std::string& w
         if (!h.wait_until([&] { return h.mark() > mark; }, 2s))
             throw BenchFailure(who + ": key " + std::to_string(k + 1) + " (" + key.name +
                                ") got no answer within 2 s");
-        const auto end = until_quiet(h, 50ms, Clock::now());
-        latencies.push_back(ms_since(sent, end));
-    }
+        return ms_since(sent, until_quiet(h, 50ms, Clock::now()));
+    };
+    std::vector<double> latencies;
+    const Cpu keys_start = read_cpu(h.pid());
+    const long writes_start = write_calls(h.pid());
+    for (int k = 0; k < settings.keys; ++k) latencies.push_back(press(k));
     const Cpu keys_end = read_cpu(h.pid());
+    const long writes_end = write_calls(h.pid());
+    const double answered = static_cast<double>(latencies.size());
     f.key_latency_ms = median(latencies);
-    if (!latencies.empty())
-        f.key_cpu_ms = (keys_end.ns - keys_start.ns) / 1e6 / static_cast<double>(latencies.size());
+    f.key_cpu_ms = (keys_end.ns - keys_start.ns) / 1e6 / answered;
+    f.key_writes = static_cast<double>(writes_end - writes_start) / answered;
+    // An even number of keys, so that the editor's value ends where it began.
+    const long calls = system_calls_during(h.pid(), [&] {
+        for (int k = 0; k < settings.traced_keys; ++k) press(k);
+    });
+    f.key_syscalls = static_cast<double>(calls) / settings.traced_keys;
     f.peak_rss_kb = static_cast<double>(peak_rss_kb(h.pid()));
+    f.anonymous_kb = static_cast<double>(anonymous_kb(h.pid()));
 
     send_quit(h, s, who);
     return f;
@@ -287,17 +312,54 @@ void prepare_dirs(const std::string& program, Dirs& dirs) {
     write_config(dirs.fast.path() + "/velotar.cfg", lines);
 }
 
+// What a figure of the program must meet: at most `limit` times dialog's
+// figure, or at most `limit` itself. A goal that is only reported never
+// fails the run.
+struct Goal {
+    enum Kind { kNone, kShareOfDialog, kAtMost } kind = kNone;
+    double limit = 0;
+    bool reported_only = false;
+};
+
 struct Row {
     const char* figure;
     double Figures::*field;
-    const char* target; // the program's figure as a share of dialog's
+    Goal goal;
 };
 
 struct AutostartRow {
     const char* figure;
     double AutostartFigures::*field;
-    const char* target;
+    Goal goal;
 };
+
+std::string goal_text(const Goal& goal) {
+    char text[64] = "";
+    if (goal.kind == Goal::kShareOfDialog)
+        std::snprintf(text, sizeof text, "<= %.2fx dialog", goal.limit);
+    else if (goal.kind == Goal::kAtMost)
+        std::snprintf(text, sizeof text, "<= %g", goal.limit);
+    return std::string(text) + (goal.reported_only ? " (reported)" : "");
+}
+
+// Whether the program's figure ours meets the goal, given dialog's theirs.
+bool meets(const Goal& goal, double ours, double theirs) {
+    switch (goal.kind) {
+    case Goal::kShareOfDialog:
+        return ours <= goal.limit * theirs;
+    case Goal::kAtMost:
+        return ours <= goal.limit;
+    case Goal::kNone:
+        return true;
+    }
+    return true;
+}
+
+const char* verdict(const Goal& goal, bool met) {
+    if (goal.kind == Goal::kNone) return "";
+    if (met) return "met";
+    return goal.reported_only ? "over" : "MISSED";
+}
 
 int run(const Settings& settings) {
     Dirs dirs;
@@ -363,19 +425,25 @@ int run(const Settings& settings) {
     std::printf("%d interleaved runs after one warm-up each, idle window %.1f s, %d keys per "
                 "run, every key answered\n",
                 settings.runs, settings.idle_seconds, settings.keys);
+    using K = Goal::Kind;
     const Row rows[] = {
-        {"first byte (ms)", &Figures::first_byte_ms, ""},
-        {"settled first paint (ms)", &Figures::settled_ms, "<= 0.6"},
-        {"first paint (bytes)", &Figures::paint_bytes, "<= 3500 bytes"},
-        {"idle output (bytes)", &Figures::idle_bytes, "0"},
-        {"idle CPU (% of a core)", &Figures::idle_cpu_percent, "~0"},
-        {"idle wake-ups (per s)", &Figures::idle_wakeups_per_s, "0"},
-        {"key to screen updated (ms)", &Figures::key_latency_ms, "<= 0.9"},
-        {"CPU per key (ms)", &Figures::key_cpu_ms, "<= 0.5"},
-        {"peak RSS (kB)", &Figures::peak_rss_kb, "<= 0.7"},
+        {"first byte (ms)", &Figures::first_byte_ms, {}},
+        {"settled first paint (ms)", &Figures::settled_ms, {K::kShareOfDialog, 0.75}},
+        {"start-up CPU (ms)", &Figures::startup_cpu_ms, {K::kShareOfDialog, 0.8}},
+        {"first paint (bytes)", &Figures::paint_bytes, {K::kAtMost, 3500}},
+        {"idle output (bytes)", &Figures::idle_bytes, {K::kAtMost, 0}},
+        {"idle CPU (% of a core)", &Figures::idle_cpu_percent, {}},
+        {"idle wake-ups (per s)", &Figures::idle_wakeups_per_s, {K::kAtMost, 0}},
+        {"key to screen updated (ms)", &Figures::key_latency_ms, {K::kShareOfDialog, 0.7}},
+        {"CPU per key (ms)", &Figures::key_cpu_ms, {K::kShareOfDialog, 0.4}},
+        {"writes per key", &Figures::key_writes, {K::kAtMost, 1}},
+        {"system calls per key", &Figures::key_syscalls, {K::kAtMost, 4}},
+        {"peak RSS, VmHWM (kB)", &Figures::peak_rss_kb, {}},
+        {"anonymous memory (kB)", &Figures::anonymous_kb, {K::kShareOfDialog, 0.8, true}},
     };
-    std::printf("%-28s %12s %12s %10s   %s\n", "figure (median)", "velotar", "dialog", "ratio",
-                "target");
+    bool all_met = true;
+    std::printf("%-28s %12s %12s %10s   %-26s %s\n", "figure (median)", "velotar", "dialog",
+                "ratio", "goal", "");
     for (const Row& row : rows) {
         std::vector<double> a, b;
         for (const auto& f : ours) a.push_back(f.*row.field);
@@ -383,7 +451,10 @@ int run(const Settings& settings) {
         const double ma = median(a), mb = median(b);
         char ratio[32] = "-";
         if (mb > 0) std::snprintf(ratio, sizeof ratio, "%.3f", ma / mb);
-        std::printf("%-28s %12.3f %12.3f %10s   %s\n", row.figure, ma, mb, ratio, row.target);
+        const bool met = meets(row.goal, ma, mb);
+        if (!met && !row.goal.reported_only) all_met = false;
+        std::printf("%-28s %12.3f %12.3f %10s   %-26s %s\n", row.figure, ma, mb, ratio,
+                    goal_text(row.goal).c_str(), verdict(row.goal, met));
     }
 
     std::printf("\nvelotar with the velotar.cfg it writes (automatic start %s s, LED delay %s, "
@@ -392,21 +463,29 @@ int run(const Settings& settings) {
                 dirs.default_lines[kLedDelayLine - 1].c_str(),
                 dirs.default_lines[kScrollDelayLine - 1].c_str());
     const AutostartRow autostart_rows[] = {
-        {"first paint (bytes)", &AutostartFigures::paint_bytes, ""},
-        {"countdown measured (s)", &AutostartFigures::countdown_s, "up to 20 ms before due"},
-        {"countdown output (bytes)", &AutostartFigures::countdown_bytes, "0"},
-        {"countdown CPU (% of a core)", &AutostartFigures::countdown_cpu_percent, "~0"},
-        {"countdown wake-ups", &AutostartFigures::countdown_wakeups, "0"},
-        {"first wake-up after start (s)", &AutostartFigures::first_wake_s, "the automatic start"},
-        {"driver start after start (s)", &AutostartFigures::fired_after_s, "the automatic start"},
+        {"first paint (bytes)", &AutostartFigures::paint_bytes, {}},
+        {"countdown measured (s)", &AutostartFigures::countdown_s, {}},
+        {"countdown output (bytes)", &AutostartFigures::countdown_bytes, {K::kAtMost, 0}},
+        {"countdown CPU (% of a core)", &AutostartFigures::countdown_cpu_percent, {}},
+        {"countdown wake-ups", &AutostartFigures::countdown_wakeups, {K::kAtMost, 0}},
+        {"first wake-up after start (s)",
+         &AutostartFigures::first_wake_s,
+         {K::kAtMost, autostart_seconds + 0.25}},
+        {"driver start after start (s)",
+         &AutostartFigures::fired_after_s,
+         {K::kAtMost, autostart_seconds + 0.25}},
     };
-    std::printf("%-28s %12s   %s\n", "figure (median)", "velotar", "target");
+    std::printf("%-28s %12s   %-26s %s\n", "figure (median)", "velotar", "goal", "");
     for (const AutostartRow& row : autostart_rows) {
         std::vector<double> a;
         for (const auto& f : autostart) a.push_back(f.*row.field);
-        std::printf("%-28s %12.3f   %s\n", row.figure, median(a), row.target);
+        const bool met = meets(row.goal, median(a), 0);
+        if (!met) all_met = false;
+        std::printf("%-28s %12.3f   %-26s %s\n", row.figure, median(a), goal_text(row.goal).c_str(),
+                    verdict(row.goal, met));
     }
-    return 0;
+    if (!all_met) std::printf("\nterminal_bench: a goal was missed\n");
+    return all_met ? 0 : 1;
 }
 
 } // namespace
@@ -419,11 +498,13 @@ int main(int argc, char** argv) {
             {{"--program", [&](const char* v) { settings.program = v; }},
              {"--runs", [&](const char* v) { settings.runs = std::atoi(v); }},
              {"--idle-seconds", [&](const char* v) { settings.idle_seconds = std::atof(v); }},
-             {"--keys", [&](const char* v) { settings.keys = std::atoi(v); }}}))
+             {"--keys", [&](const char* v) { settings.keys = std::atoi(v); }},
+             {"--traced-keys", [&](const char* v) { settings.traced_keys = std::atoi(v); }}}))
         return 2;
-    if (settings.runs < 1 || settings.keys < 1 || !(settings.idle_seconds > 0)) {
-        std::fprintf(stderr,
-                     "terminal_bench: --runs, --keys and --idle-seconds must be positive\n");
+    if (settings.runs < 1 || settings.keys < 1 || settings.traced_keys < 2 ||
+        settings.traced_keys % 2 != 0 || !(settings.idle_seconds > 0)) {
+        std::fprintf(stderr, "terminal_bench: --runs, --keys and --idle-seconds must be positive, "
+                             "--traced-keys even and at least 2\n");
         return 2;
     }
     if (!std::filesystem::exists(settings.program) || !std::filesystem::exists("/usr/bin/dialog")) {

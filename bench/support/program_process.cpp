@@ -2,11 +2,30 @@
 
 #include "bench/support/bench_command.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace vt::bench {
+
+namespace {
+
+// The number after a "Name:" line of a /proc file, -1 when there is none.
+long proc_field(const std::string& file, const std::string& name) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
+    return -1;
+}
+
+} // namespace
 
 Cpu read_cpu(pid_t pid) {
     Cpu cpu;
@@ -27,11 +46,64 @@ Cpu read_cpu(pid_t pid) {
 }
 
 long peak_rss_kb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
+    return proc_field("/proc/" + std::to_string(pid) + "/status", "VmHWM:");
+}
+
+long anonymous_kb(pid_t pid) {
+    return proc_field("/proc/" + std::to_string(pid) + "/smaps_rollup", "Anonymous:");
+}
+
+long write_calls(pid_t pid) {
+    return proc_field("/proc/" + std::to_string(pid) + "/io", "syscw:");
+}
+
+long system_calls_during(pid_t pid, const std::function<void()>& during) {
+    char summary[] = "/tmp/velotar-bench-strace-XXXXXX";
+    const int summary_fd = ::mkstemp(summary);
+    if (summary_fd < 0) throw BenchFailure("cannot make a file for strace's summary");
+    ::close(summary_fd);
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0) throw BenchFailure("cannot make a pipe for strace");
+    const pid_t tracer = ::fork();
+    if (tracer == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        const std::string target = std::to_string(pid);
+        ::execlp("strace", "strace", "-c", "-f", "-o", summary, "-p", target.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    // strace says on standard error when it has attached.
+    std::string said;
+    char buffer[256];
+    while (said.find("attached") == std::string::npos) {
+        const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (said.find("attached") == std::string::npos) {
+        ::close(err[0]);
+        ::waitpid(tracer, nullptr, 0);
+        ::unlink(summary);
+        throw BenchFailure("strace could not attach to process " + std::to_string(pid) + ": " +
+                           said);
+    }
+    during();
+    ::kill(tracer, SIGINT);
+    ::waitpid(tracer, nullptr, 0);
+    ::close(err[0]);
+    // The summary's last line: "100.00  seconds  usecs/call  calls  errors  total".
+    std::ifstream in(summary);
+    std::string line, total;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
+        if (line.find(" total") != std::string::npos) total = line;
+    ::unlink(summary);
+    std::istringstream fields(total);
+    double percent = 0, seconds = 0;
+    long per_call = 0, calls = -1;
+    if (!(fields >> percent >> seconds >> per_call >> calls))
+        throw BenchFailure("strace gave no summary for process " + std::to_string(pid));
+    return calls;
 }
 
 std::string how_it_ended(const testing::ExitStatus& status) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,18 @@ Cpu read_cpu(pid_t pid);
 
 // VmHWM of /proc/<pid>/status in kB, -1 when it is not there.
 long peak_rss_kb(pid_t pid);
+
+// The Anonymous line of /proc/<pid>/smaps_rollup in kB: heap, stack and
+// written data, what no other process can share; -1 when it is not there.
+long anonymous_kb(pid_t pid);
+
+// The write(2) calls the process has made (syscw of /proc/<pid>/io), -1 when
+// they cannot be read.
+long write_calls(pid_t pid);
+
+// The system calls the process makes while `during` runs, counted by strace
+// attached to it; a BenchFailure when strace cannot attach.
+long system_calls_during(pid_t pid, const std::function<void()>& during);
 
 // "with exit code N" or "by signal N".
 std::string how_it_ended(const testing::ExitStatus& status);
