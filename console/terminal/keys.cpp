@@ -61,12 +61,23 @@ std::string TerminalKeys::poll() {
     return next(kProgramReadLimit);
 }
 
+std::size_t TerminalKeys::CommandKeys::room() const {
+    return KeyDecoder::kQueueSize - keys_.decoder_.queued();
+}
+
 std::string TerminalKeys::CommandKeys::poll() {
-    // Every byte makes at most one key: no more than the queue holds is read.
-    return keys_.next(KeyDecoder::kQueueSize - keys_.decoder_.queued());
+    return keys_.next(room());
+}
+
+void TerminalKeys::CommandKeys::wait(std::optional<Micros> deadline) {
+    keys_.wait_reading(deadline, room());
 }
 
 void TerminalKeys::wait(std::optional<Micros> deadline) {
+    wait_reading(deadline, kProgramReadLimit);
+}
+
+void TerminalKeys::wait_reading(std::optional<Micros> deadline, std::size_t read_limit) {
     for (;;) {
         if (decoder_.has_key()) return;
         const Micros now = clock_.now();
@@ -92,7 +103,7 @@ void TerminalKeys::wait(std::optional<Micros> deadline) {
         } else if (r < 0 && on_wake_) {
             on_wake_(); // a signal came while the wake descriptor was not ready yet
         }
-        if (fds[0].revents) read_available(kProgramReadLimit);
+        if (fds[0].revents) read_available(read_limit);
     }
 }
 

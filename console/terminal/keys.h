@@ -45,12 +45,16 @@ class TerminalKeys : public KeySource {
       public:
         explicit CommandKeys(TerminalKeys& keys) : keys_(keys) {}
         std::string poll() override;
-        void wait(std::optional<Micros> deadline) override { keys_.wait(deadline); }
+        void wait(std::optional<Micros> deadline) override;
 
       private:
+        // Every byte makes at most one key: no more than this is read.
+        std::size_t room() const;
         TerminalKeys& keys_;
     };
 
+    // Waits for a key, reading up to read_limit bytes when input comes.
+    void wait_reading(std::optional<Micros> deadline, std::size_t read_limit);
     // Reads up to limit bytes of what is there.
     void read_available(std::size_t limit);
     void expire_escape(Micros now);

@@ -132,5 +132,22 @@ TEST(TerminalKeys, ACommandGetsEveryKeyTypedAheadAndTheRestWaitsInTheTerminal) {
     EXPECT_EQ(got, typed);
 }
 
+TEST(TerminalKeys, ACommandsWaitLeavesWhatTheQueueCannotHoldInTheTerminal) {
+    Pipe in;
+    SystemClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    std::string typed;
+    for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
+    in.send(typed);
+    keys.for_command().wait(clock.now() + 10'000'000);
+    int unread = 0;
+    ASSERT_EQ(ioctl(in.fds[0], FIONREAD, &unread), 0);
+    EXPECT_GE(unread, 1000 - 15) << "no more is read than the queue holds";
+    std::string got;
+    for (std::string key = keys.for_command().poll(); !key.empty(); key = keys.for_command().poll())
+        got += key;
+    EXPECT_EQ(got, typed);
+}
+
 } // namespace
 } // namespace vt::testing
