@@ -288,6 +288,18 @@ bool is_temporary_of(std::string_view name, std::string_view target) {
     return true;
 }
 
+// A file's folder ("." for a bare name) and its name within it.
+struct Place {
+    std::string folder;
+    std::string name;
+};
+
+Place place_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
 // Gives the temporary file the target's name: over what is there, or only
 // where nothing is. Returns 0 or the errno.
 int put_in_place(const std::string& temp, const std::string& target,
@@ -362,8 +374,8 @@ void AtomicFileWriter::commit(Existing existing) {
     // The data reached the disk with fsync: closing can lose nothing more.
     ::close(fd_);
     fd_ = -1;
-    // Make the rename itself durable.
-    const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Make the rename itself durable: it is an entry of the target's folder.
+    const int dir = ::open(place_of(target_).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -371,13 +383,11 @@ void AtomicFileWriter::commit(Existing existing) {
 }
 
 void AtomicFileWriter::remove_leftovers(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::string dir_name = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    DIR* dir = ::opendir(dir_name.c_str());
+    const Place place = place_of(target);
+    DIR* dir = ::opendir(place.folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!is_temporary_of(entry->d_name, base)) continue;
+        if (!is_temporary_of(entry->d_name, place.name)) continue;
         const int fd =
             ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
