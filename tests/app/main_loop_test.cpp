@@ -57,7 +57,7 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
 
 class QuitKeys : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(QuitKeys, EndOrIgnore) {
+TEST_P(QuitKeys, EndTheProgramOrAreIgnoredAsTheKeywordSays) {
     const KeyCase& k = GetParam();
     ProgramRun run;
     write_file("velotar.cfg", config_with(kNoWaiting, {{49, k.escape_line}}));

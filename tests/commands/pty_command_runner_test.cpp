@@ -30,9 +30,9 @@
 namespace vt::testing {
 namespace {
 
-class CommandRunnerTest : public ::testing::Test {
+class PtyRunner : public ::testing::Test {
   protected:
-    CommandRunnerTest() { model.screen_mode(0); }
+    PtyRunner() { model.screen_mode(0); }
 
     void run(const std::string& line) { runner.run(line, model); }
     // A program in the working directory that runs the shell text.
@@ -50,7 +50,7 @@ class CommandRunnerTest : public ::testing::Test {
     PtyCommandRunner runner{display, keys, keys.fd(), -1, interpreter_path()};
 };
 
-TEST_F(CommandRunnerTest, TextLandsAtTheCursorInItsColoursOverWhatWasDrawn) {
+TEST_F(PtyRunner, TextLandsAtTheCursorInItsColoursOverWhatWasDrawn) {
     model.locate(5, 1);
     model.color(15, 1);
     model.print_inline("XXXXXXXXXX");
@@ -71,7 +71,7 @@ TEST_F(CommandRunnerTest, TextLandsAtTheCursorInItsColoursOverWhatWasDrawn) {
     EXPECT_EQ(display.last, model.cells());
 }
 
-TEST_F(CommandRunnerTest, ColoursMapToTheSixteenPcColours) {
+TEST_F(PtyRunner, ColoursMapToTheSixteenPcColours) {
     struct Pen {
         const char* sgr;
         std::uint8_t attr;
@@ -112,7 +112,7 @@ TEST_F(CommandRunnerTest, ColoursMapToTheSixteenPcColours) {
     }
 }
 
-TEST_F(CommandRunnerTest, CharactersComeBackAsCodePage437) {
+TEST_F(PtyRunner, CharactersComeBackAsCodePage437) {
     write_file("b.bat", "@echo off\r\necho \xc4\xb3\xdb\xff.\r\n");
     // Box drawing, e acute, a character the PC lacks, and a double-width one.
     program("chars", R"(printf '\342\224\200\303\251\342\202\254\346\274\242.')");
@@ -124,7 +124,7 @@ TEST_F(CommandRunnerTest, CharactersComeBackAsCodePage437) {
     EXPECT_EQ(cells(2, 1, 6), "\xc4\x82?? .");
 }
 
-TEST_F(CommandRunnerTest, OutputScrollsTheWholeScreen) {
+TEST_F(PtyRunner, OutputScrollsTheWholeScreen) {
     model.locate(1, 1);
     model.print_inline("TITLE");
     model.text_window(2, 25);
@@ -162,9 +162,9 @@ const WrapCase kWrapCases[] = {
     {"a line end from past the end moves down once", 3, true, "\\r\\nZ", 4, 1, 4, 2},
 };
 
-class WrapTest : public CommandRunnerTest, public ::testing::WithParamInterface<WrapCase> {};
+class PtyRunnerWrap : public PtyRunner, public ::testing::WithParamInterface<WrapCase> {};
 
-TEST_P(WrapTest, WrapsAsThePcDid) {
+TEST_P(PtyRunnerWrap, WrapsAsThePcDid) {
     const WrapCase& c = GetParam();
     model.locate(c.start_row, 1);
     if (c.start_past_end) model.print_inline(std::string(80, '-'));
@@ -179,9 +179,9 @@ TEST_P(WrapTest, WrapsAsThePcDid) {
     EXPECT_EQ(model.col(), c.cursor_col) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WrapTest, ::testing::ValuesIn(kWrapCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, PtyRunnerWrap, ::testing::ValuesIn(kWrapCases), CaseName());
 
-TEST_F(CommandRunnerTest, KeysReachTheCommandEncodedForItsTerminal) {
+TEST_F(PtyRunner, KeysReachTheCommandEncodedForItsTerminal) {
     program("reader", R"(IFS= read -r line; printf '%s' "$line" > got.txt)");
     for (std::string key : {std::string("a"), std::string("\x82"), kF1, kUp, std::string("\r")})
         keys.type(key);
@@ -192,7 +192,7 @@ TEST_F(CommandRunnerTest, KeysReachTheCommandEncodedForItsTerminal) {
     EXPECT_EQ(read_file("got.txt"), "a\xc3\xa9\x1bOP\x1b[A");
 }
 
-TEST_F(CommandRunnerTest, OutputWrittenJustBeforeTheEndIsNotLost) {
+TEST_F(PtyRunner, OutputWrittenJustBeforeTheEndIsNotLost) {
     program("burst", R"(seq -f "line %g" 0 19999 | tr '\n' '\r'; printf '\nLAST')");
     for (int attempt = 0; attempt < 3; ++attempt) {
         model.screen_mode(0);
@@ -203,13 +203,13 @@ TEST_F(CommandRunnerTest, OutputWrittenJustBeforeTheEndIsNotLost) {
     }
 }
 
-TEST_F(CommandRunnerTest, TheCommandHasAnXtermOf80By25) {
+TEST_F(PtyRunner, TheCommandHasAnXtermOf80By25) {
     program("size", R"(stty size > size.txt; echo "$TERM" >> size.txt)");
     run("size");
     EXPECT_EQ(read_file("size.txt"), "25 80\nxterm\n");
 }
 
-TEST_F(CommandRunnerTest, AProgramLeftRunningDoesNotHoldTheRunnerUp) {
+TEST_F(PtyRunner, AProgramLeftRunningDoesNotHoldTheRunnerUp) {
     // It survives the terminal's hang-up and keeps the terminal open.
     program("leaves", R"((trap '' HUP; exec sleep 30) & echo $! > pid.txt; printf done)");
     const auto start = std::chrono::steady_clock::now();
@@ -221,7 +221,7 @@ TEST_F(CommandRunnerTest, AProgramLeftRunningDoesNotHoldTheRunnerUp) {
     EXPECT_EQ(cells(1, 1, 4), "done");
 }
 
-TEST_F(CommandRunnerTest, CommandGivesAShellOnTheScreenUntilItIsLeft) {
+TEST_F(PtyRunner, CommandGivesAShellOnTheScreenUntilItIsLeft) {
     int tried = 0;
     for (const std::string shell : {"/bin/sh", "/bin/bash"}) {
         if (!exists(shell)) continue;
@@ -241,7 +241,7 @@ TEST_F(CommandRunnerTest, CommandGivesAShellOnTheScreenUntilItIsLeft) {
     if (tried == 0) GTEST_SKIP() << "no shell tried: neither /bin/sh nor /bin/bash exists";
 }
 
-TEST_F(CommandRunnerTest, AFullScreenProgramLeavesTheScreenAsItFoundIt) {
+TEST_F(PtyRunner, AFullScreenProgramLeavesTheScreenAsItFoundIt) {
     model.print("C:\\> less file");
     const Frame before = model.cells();
     program("pager", R"(printf '\033[?1049h\033[HPAGE ONE\033[25;1H(END)'; printf '\033[?1049l')");
@@ -249,7 +249,7 @@ TEST_F(CommandRunnerTest, AFullScreenProgramLeavesTheScreenAsItFoundIt) {
     EXPECT_TRUE(model.cells() == before) << row(1);
 }
 
-TEST_F(CommandRunnerTest, OutputsThatOnceCrashedOrHungReturn) {
+TEST_F(PtyRunner, OutputsThatOnceCrashedOrHungReturn) {
     const std::filesystem::path data =
         std::filesystem::path(VELOTAR_TEST_DATA) / "commands" / "output-regressions";
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
@@ -263,7 +263,7 @@ TEST_F(CommandRunnerTest, OutputsThatOnceCrashedOrHungReturn) {
     }
 }
 
-TEST_F(CommandRunnerTest, KeysForACommandThatDoesNotReadWaitInTheTerminal) {
+TEST_F(PtyRunner, KeysForACommandThatDoesNotReadWaitInTheTerminal) {
     int in[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
     fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
@@ -286,7 +286,7 @@ TEST_F(CommandRunnerTest, KeysForACommandThatDoesNotReadWaitInTheTerminal) {
     close(in[1]);
 }
 
-TEST_F(CommandRunnerTest, ALoneEscapeReachesTheCommandOnceItsWaitIsOver) {
+TEST_F(PtyRunner, ALoneEscapeReachesTheCommandOnceItsWaitIsOver) {
     int in[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
     ASSERT_EQ(write(in[1], "\x1b", 1), 1);
@@ -302,14 +302,14 @@ TEST_F(CommandRunnerTest, ALoneEscapeReachesTheCommandOnceItsWaitIsOver) {
     close(in[1]);
 }
 
-TEST_F(CommandRunnerTest, ComspecRunsTheLineWhenSet) {
+TEST_F(PtyRunner, ComspecRunsTheLineWhenSet) {
     program("mycmd", R"(printf '%s|%s|%s' "$#" "$1" "$2" > args.txt)");
     const ScopedEnv comspec("COMSPEC", dir.path() + "/mycmd");
     run("call extern.bat");
     EXPECT_EQ(read_file("args.txt"), "2|/C|call extern.bat");
 }
 
-TEST_F(CommandRunnerTest, AnEmptyComspecLeavesTheLineToTheOwnInterpreter) {
+TEST_F(PtyRunner, AnEmptyComspecLeavesTheLineToTheOwnInterpreter) {
     write_stand_in("tfpcx");
     const ScopedEnv comspec("COMSPEC", "");
     run("Tfpcx -u >Nul");
@@ -317,7 +317,7 @@ TEST_F(CommandRunnerTest, AnEmptyComspecLeavesTheLineToTheOwnInterpreter) {
     EXPECT_EQ(row(1), std::string(80, ' '));
 }
 
-TEST_F(CommandRunnerTest, AnInterpreterThatCannotRunIsIllegalFunctionCall) {
+TEST_F(PtyRunner, AnInterpreterThatCannotRunIsIllegalFunctionCall) {
     write_file("plain.txt", "not a program\n");
     write_executable("garbage", "\x7f"
                                 "ELF not really\n");

@@ -100,16 +100,16 @@ const GuardCase kGuardCases[] = {
      "c"},
 };
 
-class GuardTest : public ::testing::TestWithParam<GuardCase> {};
+class InputGuard : public ::testing::TestWithParam<GuardCase> {};
 
-TEST_P(GuardTest, HandsOnOnlyWhatTheEmulatorCanTake) {
+TEST_P(InputGuard, HandsOnOnlyWhatTheEmulatorCanTake) {
     VtermInputGuard guard;
     Transcript sink;
     for (const std::string& bytes : GetParam().feeds) guard.feed(bytes, sink);
     EXPECT_EQ(sink.text, GetParam().handed_on);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuardTest, ::testing::ValuesIn(kGuardCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, InputGuard, ::testing::ValuesIn(kGuardCases), CaseName());
 
 } // namespace
 } // namespace vt::testing

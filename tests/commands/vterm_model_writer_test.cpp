@@ -19,9 +19,9 @@ namespace {
 const std::filesystem::path kRegressions =
     std::filesystem::path(VELOTAR_TEST_DATA) / "commands" / "output-regressions";
 
-class WriterTest : public ::testing::Test {
+class ModelWriter : public ::testing::Test {
   protected:
-    WriterTest() { model.screen_mode(0); }
+    ModelWriter() { model.screen_mode(0); }
 
     void show(const std::string& output) {
         VtermModelWriter writer(model);
@@ -39,7 +39,7 @@ class WriterTest : public ::testing::Test {
     ScreenModel model;
 };
 
-TEST_F(WriterTest, OutputsThatOnceCrashedOrHungEndWithTheCursorOnTheScreen) {
+TEST_F(ModelWriter, OutputsThatOnceCrashedOrHungEndWithTheCursorOnTheScreen) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kRegressions)) {
         SCOPED_TRACE(entry.path().filename().string());
@@ -52,20 +52,20 @@ TEST_F(WriterTest, OutputsThatOnceCrashedOrHungEndWithTheCursorOnTheScreen) {
     EXPECT_GT(count, 0) << "no regression outputs in " << kRegressions;
 }
 
-TEST_F(WriterTest, ALongColourSequenceSetsEveryColour) {
+TEST_F(ModelWriter, ALongColourSequenceSetsEveryColour) {
     show("\x1b[0;1;3;4;5;7;9;38;2;255;0;0;48;2;0;0;255mhello");
     EXPECT_EQ(row(1).substr(0, 5), "hello");
     // Bright red on blue, reversed: blue (1) on red (4), blinking.
     EXPECT_EQ(model.at(1, 1).attr, 0x80 | 0x40 | 0x01);
 }
 
-TEST_F(WriterTest, RepeatRepeatsTheLastCharacterOnly) {
+TEST_F(ModelWriter, RepeatRepeatsTheLastCharacterOnly) {
     show("\x1b[5bab\x1b[3b");
     EXPECT_EQ(row(1).substr(0, 6), "abbbb ");
     EXPECT_EQ(model.col(), 6);
 }
 
-TEST_F(WriterTest, AHugeRepeatFillsNoMoreThanTheScreen) {
+TEST_F(ModelWriter, AHugeRepeatFillsNoMoreThanTheScreen) {
     model.locate(1, 1);
     show("x\x1b[322878b");
     // The first x and a screenful of copies: one row scrolled away.
@@ -89,10 +89,9 @@ const AlternateCase kAlternateCases[] = {
     {"Mode47", "\x1b[?47h", "\x1b[?47l"},
 };
 
-class AlternateScreenTest : public WriterTest,
-                            public ::testing::WithParamInterface<AlternateCase> {};
+class AlternateScreen : public ModelWriter, public ::testing::WithParamInterface<AlternateCase> {};
 
-TEST_P(AlternateScreenTest, LeavingRestoresTheScreenUnderIt) {
+TEST_P(AlternateScreen, LeavingRestoresTheScreenUnderIt) {
     model.print("prompt$ less file");
     const Frame before = model.cells();
     VtermModelWriter writer(model);
@@ -104,10 +103,9 @@ TEST_P(AlternateScreenTest, LeavingRestoresTheScreenUnderIt) {
     EXPECT_TRUE(model.cells() == before) << row(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AlternateScreenTest, ::testing::ValuesIn(kAlternateCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Modes, AlternateScreen, ::testing::ValuesIn(kAlternateCases), CaseName());
 
-TEST_F(WriterTest, TheCursorComesBackFromTheAlternateScreenWith1049) {
+TEST_F(ModelWriter, TheCursorComesBackFromTheAlternateScreenWith1049) {
     model.print("one");
     model.print_inline("two");
     show("\x1b[?1049h\x1b[20;20Hx\x1b[?1049l!");

@@ -57,7 +57,7 @@ TEST(IntervalTimer, OnWithoutAPeriodDoesNothing) {
     EXPECT_FALSE(b.console.interval_timer_is_on());
 }
 
-TEST(IntervalTimer, PeriodRange) {
+TEST(IntervalTimer, PeriodsOutsideOneSecondToADayAreRefused) {
     Bench b;
     for (long p : {0L, -1L, 86401L}) EXPECT_THROW(b.arm(p), RunError) << p;
     EXPECT_NO_THROW(b.arm(86400));
@@ -216,7 +216,7 @@ TEST(Failures, SecondFailureInTheHandlingStateReachesNoHandler) {
     EXPECT_EQ(b.platform.display.inline_text, "Permission denied\n");
 }
 
-TEST(Numbers, RoundHalfToEvenAndRanges) {
+TEST(Numbers, HalvesRoundToEvenAndWholeNumbersOutOfRangeOverflow) {
     const std::pair<double, double> cases[] = {{6.5, 6},   {7.5, 8},  {-0.5, 0}, {-1.5, -2},
                                                {2.4, 2},   {2.6, 3},  {0.4, 0},  {15.5, 16},
                                                {16.5, 16}, {1e9, 1e9}};
@@ -231,7 +231,7 @@ TEST(Numbers, RoundHalfToEvenAndRanges) {
     EXPECT_THROW(to_whole_long(3e9), RunError);
 }
 
-TEST(ErrorCodes, FromErrno) {
+TEST(ErrorCodes, EachSystemErrorGivesThePcsCode) {
     const std::pair<int, int> cases[] = {
         {ENOENT, 53}, {EACCES, 70}, {EPERM, 70},   {EROFS, 70},  {ENOSPC, 61},      {EMFILE, 67},
         {ENFILE, 67}, {EIO, 57},    {ENOTDIR, 76}, {EISDIR, 75}, {ENAMETOOLONG, 64}};

@@ -62,7 +62,7 @@ TEST(Cp437, ControlBytesShowThePcsGlyphs) {
     EXPECT_EQ(cp437_to_unicode(0x7F), U'\u2302');
 }
 
-TEST(Cp437, KnownGlyphs) {
+TEST(Cp437, BytesGiveThePcsGlyphsAndAGlyphTheCodePageLacksGivesNoByte) {
     struct {
         std::uint8_t byte;
         char32_t code_point;

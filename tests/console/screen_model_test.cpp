@@ -68,7 +68,7 @@ TEST(ScreenModel, WrapsAtEndOfRowAndScrollsOnlyTheWindow) {
     EXPECT_EQ(cells_text(m, 25, 1, 6), "wwwww ");
 }
 
-TEST(ScreenModel, AttributeRule) {
+TEST(ScreenModel, ForegroundsAbove15BlinkAndBackgroundsWrapAtEight) {
     struct Case {
         int fg, bg;
         std::uint8_t attr;

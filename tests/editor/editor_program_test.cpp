@@ -14,7 +14,7 @@ namespace {
 
 constexpr Micros kKeyGap = 1'000'000;
 
-class EditorProgramTest : public ::testing::Test {
+class EditorProgram : public ::testing::Test {
   protected:
     void SetUp() override { write_file("velotar.cfg", config_with(kNoWaiting)); }
 
@@ -34,7 +34,7 @@ class EditorProgramTest : public ::testing::Test {
     ScreenModel screen;
 };
 
-TEST_F(EditorProgramTest, F10SavesTheEditedValuesAndTheMenuShowsThemAfterTheReload) {
+TEST_F(EditorProgram, F10SavesTheEditedValuesAndTheMenuShowsThemAfterTheReload) {
     // No velotar.dat: the program starts from the default file.
     run({kF1, kRight, kDown, kDown, kRight, kF10});
     EXPECT_EQ(read_file("velotar.dat"), parameter_file_bytes({"2", "1200", "800", "10", "YES", "2",
@@ -49,7 +49,7 @@ TEST_F(EditorProgramTest, F10SavesTheEditedValuesAndTheMenuShowsThemAfterTheRelo
     EXPECT_EQ(text(19, 31, 47), std::string(17, ' '));
 }
 
-TEST_F(EditorProgramTest, EscapeLeavesTheFileAndTheMenuShowsTheStoredValuesAgain) {
+TEST_F(EditorProgram, EscapeLeavesTheFileAndTheMenuShowsTheStoredValuesAgain) {
     const std::string stored =
         parameter_file_bytes({"4", "9600", "1400", "40", "NO\xff", "3", "5", "9600  ", "YES"});
     write_file("velotar.dat", stored);
@@ -65,7 +65,7 @@ TEST_F(EditorProgramTest, EscapeLeavesTheFileAndTheMenuShowsTheStoredValuesAgain
     EXPECT_EQ(text(23, 14, 25), "F2Set TFPCX ");
 }
 
-TEST_F(EditorProgramTest, TheCarriedNumbersSurviveTheReload) {
+TEST_F(EditorProgram, TheCarriedNumbersSurviveTheReload) {
     // Twelve presses on the COM row, saved; in the next use a first Right on
     // the stored "38400" lands on the thirteenth entry number.
     std::vector<std::string> keys{kF1};

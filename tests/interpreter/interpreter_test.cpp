@@ -134,9 +134,9 @@ std::string with_cwd(std::string text) {
     return text;
 }
 
-class InterpreterCase : public ::testing::TestWithParam<Case> {};
+class BatchLines : public ::testing::TestWithParam<Case> {};
 
-TEST_P(InterpreterCase, PrintsAndCallsAsExpected) {
+TEST_P(BatchLines, PrintAndCallAsExpected) {
     const Case& c = GetParam();
     TempDir dir;
     write_stand_in("tfpcx");
@@ -159,7 +159,7 @@ TEST_P(InterpreterCase, PrintsAndCallsAsExpected) {
     EXPECT_FALSE(exists("x"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Batch, InterpreterCase, ::testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Batch, BatchLines, ::testing::ValuesIn(kCases), CaseName());
 
 TEST(Interpreter, FindsProgramsByNameInAnyCaseWithOrWithoutExtension) {
     TempDir dir;

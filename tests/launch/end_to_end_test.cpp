@@ -110,7 +110,7 @@ struct Station {
     }
 };
 
-TEST(EndToEnd, ComspecIsAskedToRunEachBatchFile) {
+TEST(DriversOnATerminal, ComspecIsAskedToRunEachBatchFile) {
     Station station;
     write_script("bin/recorder", kRecorder);
     ASSERT_NO_FATAL_FAILURE(station.start({{"COMSPEC", station.dir.path() + "/bin/recorder"}}));
@@ -154,7 +154,7 @@ TEST(EndToEnd, ComspecIsAskedToRunEachBatchFile) {
     EXPECT_FALSE(exists("extern.bat"));
 }
 
-TEST(EndToEnd, WithoutComspecTheDriversRunInTurn) {
+TEST(DriversOnATerminal, WithoutComspecTheDriversRunInTurn) {
     Station station;
     write_script("bin/tfpcx", driver("tfpcx", "echo 'TFPCX loaded'\n"));
     write_script("bin/pctnc", driver("pctnc", "echo 'PCTNC running'\n"));
@@ -175,7 +175,7 @@ TEST(EndToEnd, WithoutComspecTheDriversRunInTurn) {
     EXPECT_EQ(p.output().find("PCTNC running"), std::string::npos) << "sent to Nul";
 }
 
-TEST(EndToEnd, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
+TEST(DriversOnATerminal, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
     Station station;
     write_file("velotar.cfg",
                config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "extprog --flag  x"}}));
@@ -222,7 +222,7 @@ TEST(EndToEnd, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
                                         "extprog --flag x\n");
 }
 
-TEST(EndToEnd, AutostartStartsTheDriversByItself) {
+TEST(DriversOnATerminal, AutostartStartsTheDriversByItself) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}, {41, "1"}, {43, "20"}}));
     write_script("bin/tfpcx", driver("tfpcx"));
@@ -240,7 +240,7 @@ TEST(EndToEnd, AutostartStartsTheDriversByItself) {
                                         "tfpcx -u\n");
 }
 
-TEST(EndToEnd, TerminalModeShowsTheBannerAbovePctnc) {
+TEST(DriversOnATerminal, TerminalModeShowsTheBannerAbovePctnc) {
     DriverSettings settings = default_settings();
     settings.terminal_mode = "YES";
     Station station(settings);
@@ -283,7 +283,7 @@ pid_t pid_in(const std::string& name) {
     return static_cast<pid_t>(std::stol(read_file(name)));
 }
 
-TEST(EndToEnd, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident) {
+TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "holdon"}}));
     // The interpreter's process group: a resident driver that ignores the
@@ -315,7 +315,7 @@ TEST(EndToEnd, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident) {
     kill(resident, SIGKILL);
 }
 
-TEST(EndToEnd, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
+TEST(DriversOnATerminal, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "quiet"}}));
     write_script("bin/quiet", "echo $$ > running\nexec sleep 30\n");
@@ -338,7 +338,7 @@ TEST(EndToEnd, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
     station.quit();
 }
 
-TEST(EndToEnd, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) {
+TEST(DriversOnATerminal, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "show"}}));
     write_script("bin/show", "cat out.bin\n");

@@ -51,7 +51,7 @@ std::string trimmed(const Frame& f, int row) {
     return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
-TEST(Greetings, RowsAndColours) {
+TEST(Greetings, EachRowStandsAtItsColumnsInItsColour) {
     ProgramRun run(config_with(kNoWaiting));
     const Greetings g = show(run);
     ASSERT_TRUE(g.led_until_escape);

@@ -36,7 +36,7 @@ class MainScreen : public ::testing::Test {
     ProgramRun run;
 };
 
-TEST_F(MainScreen, TitleBarAndCornerMark) {
+TEST_F(MainScreen, TitleBarAndCornerMarkStandInTheirColours) {
     // Default colours: title 15 on 1, marks 1 on 0.
     expect_text(1, 1, "\xB3", attr(1, 0));
     expect_text(
@@ -67,7 +67,7 @@ TEST_F(MainScreen, KeyBarLeavesItsGapsUnwritten) {
         for (int c = 1; c <= 80; ++c) expect_blank(r, c);
 }
 
-TEST_F(MainScreen, PanelsWithDefaultValues) {
+TEST_F(MainScreen, PanelsShowFramesLabelsAndValuesInTheConfiguredColours) {
     // Frame 7, rules 8, heading 0 on 7, labels 3, values 15 on 0.
     const std::uint8_t frame = attr(7, 0), rule = attr(8, 0), label = attr(3, 0),
                        value = attr(15, 0), heading = attr(0, 7);

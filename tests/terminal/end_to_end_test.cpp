@@ -225,7 +225,7 @@ TEST_F(EndToEnd, FirstPaintShowsTheModelCellByCell) {
     ASSERT_TRUE(p->wait_exit(kPatience));
 }
 
-TEST_F(EndToEnd, FirstPaintOnOtherTerminals) {
+TEST_F(EndToEnd, OtherTerminalsGetTheWholeFirstPaintInCharactersTheyShow) {
     const struct {
         const char* name;
         Terminal terminal;
@@ -281,7 +281,7 @@ TEST_F(EndToEnd, KeysAsXtermAndTheLinuxConsoleSendThem) {
     }
 }
 
-TEST_F(EndToEnd, ScreenAndModesAfterF10) {
+TEST_F(EndToEnd, F10LeavesTheTitleBarThePromptBelowItAndTheTerminalsModes) {
     auto p = start_menu();
     const std::string title = p->row_text(1);
     p->send("\x1b[21~");
@@ -538,7 +538,7 @@ TEST_F(EndToEnd, AHangUpThatSendsNoSignalEndsTheProgramAtOnce) {
     }
 }
 
-TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreen) {
+TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreenGetOneLineAndStatusOne) {
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     testing::TempDir dir;
     // A terminfo entry that cannot place the cursor.

@@ -234,7 +234,7 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheQuietTime) {
     EXPECT_EQ(drain(d), std::vector<std::string>{ch('\x1b')});
 }
 
-TEST(KeyDecoder, ExpiredStartsOfSequences) {
+TEST(KeyDecoder, AnExpiredStartOfASequenceIsAnAltKeyOrDropped) {
     struct {
         std::string bytes;
         std::vector<std::string> keys;

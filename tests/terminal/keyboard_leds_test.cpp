@@ -9,7 +9,7 @@
 namespace vt::testing {
 namespace {
 
-TEST(KeyboardLeds, FlagBitsToLightBits) {
+TEST(KeyboardLeds, EachLockFlagLightsItsOwnLightAndNoOtherBitDoes) {
     struct {
         std::uint8_t flags;
         unsigned char lights;

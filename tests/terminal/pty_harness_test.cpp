@@ -33,7 +33,7 @@ TEST(PtyHarness, ReadsCellsColoursAndCursorBack) {
     EXPECT_EQ(h.scrolled_lines(), 0);
 }
 
-TEST(PtyHarness, ReportsExitModesAndSize) {
+TEST(PtyHarness, ReportsTheExitStatusTheModesAndAn80By25Size) {
     PtyHarness h(shell("stty raw -echo; stty size; exit 3"));
     const auto status = h.wait_exit();
     ASSERT_TRUE(status);

@@ -300,7 +300,7 @@ TEST(Render, TruecolorUsesTheVgaPalette) {
     EXPECT_EQ(term.cell_bg(1, 1), (Rgb{0, 0, 170}));
 }
 
-TEST(Render, LineDrawingSetWithoutUnicode) {
+TEST(Render, WithoutUnicodeFramesComeFromTheLineDrawingSet) {
     auto caps = xterm_capabilities();
     caps.glyphs = fallback_glyphs("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", nullptr);
     ScreenImage image;
