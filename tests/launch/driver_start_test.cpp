@@ -11,46 +11,86 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace vt::testing {
 namespace {
 
 const std::string kRule(78, '\xC4');
 
-TEST(DriverStart, WritesTheWorkedExampleByteForByte) {
-    ProgramRun run(config_with(kNoWaiting));
-    run.key(kF5);
+// The terminal mode's banner: the name from column 9, the mode from 43, the
+// credit from 67, 80 characters in all.
+constexpr std::string_view kBanner =
+    "Echo    VELO-TAR v2.2  (Final)            TERMINAL MODE           VELO-TAR devs.";
+static_assert(kBanner.size() == 80);
+static_assert(kBanner.substr(8, 22) == "VELO-TAR v2.2  (Final)");
+static_assert(kBanner.substr(42, 13) == "TERMINAL MODE");
+static_assert(kBanner.substr(66, 8) == "VELO-TAR");
+
+DriverSettings terminal_mode(bool verbose) {
+    DriverSettings s = default_settings();
+    s.terminal_mode = "YES";
+    if (verbose) {
+        s.tfpcx_ini = "NO\xff";
+        s.tfpcx_buffers = "100 ";
+    }
+    return s;
+}
+
+// F5 writes the quiet script, Shift+F5 the verbose one; each in its plain
+// form and in terminal mode.
+struct ScriptCase {
+    const char* name;
+    std::string key;
+    DriverSettings settings;
+    std::vector<std::string> lines;
+};
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ScriptCase kScriptCases[] = {
+    {"F5, the worked example",
+     kF5,
+     default_settings(),
+     {"@Echo off", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul",
+      "PcTnc COM:1 IRQ:4 BAUD:38400 >Nul", "Tfpcx -u >Nul", "Echo.", ""}},
+    {"F5 in terminal mode, ten lines with the banner",
+     kF5,
+     terminal_mode(false),
+     {"@Echo off", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul", "Echo " + kRule,
+      std::string(kBanner), "Echo " + kRule, "Echo.", "PcTnc COM:1 IRQ:4 BAUD:38400 Term",
+      "Tfpcx -u >Nul", "Echo.", ""}},
+    {"Shift F5, nine lines without Nul",
+     kShiftF5,
+     default_settings(),
+     {"@Echo off", "Echo.", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini ",
+      "PcTnc COM:1 IRQ:4 BAUD:38400 ", "Tfpcx -u", "Echo.", "Echo.", "Pause", ""}},
+    {"Shift F5 in terminal mode, clearing first and ending the PcTnc line with Term",
+     kShiftF5,
+     terminal_mode(true),
+     {"@Echo off", "Cls", "Echo.", "Tfpcx -PCOM2 -B1200 -BU100  -C0B ",
+      "PcTnc COM:1 IRQ:4 BAUD:38400 Term ", "Tfpcx -u", "Echo.", "Echo.", "Pause", ""}},
+};
+
+class DriverScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(DriverScript, IsWrittenByteForByteRunOnceAndRemovedBeforeAFreshStart) {
+    const ScriptCase& c = GetParam();
+    ProgramRun run(config_with(kNoWaiting), c.settings);
+    run.key(c.key);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
     EXPECT_EQ(run.commands[0].line, "runpctnc.bat");
-    EXPECT_EQ(run.commands[0].script, "@Echo off\r\n"
-                                      "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul\r\n"
-                                      "PcTnc COM:1 IRQ:4 BAUD:38400 >Nul\r\n"
-                                      "Tfpcx -u >Nul\r\n"
-                                      "Echo.\r\n"
-                                      "\r\n");
+    EXPECT_EQ(run.commands[0].script, join_crlf(c.lines));
     EXPECT_FALSE(exists("runpctnc.bat"));
     EXPECT_TRUE(run.exhausted);
     EXPECT_EQ(run.app->startups(), 2);
 }
 
-TEST(DriverStart, TerminalModeWritesTenLinesWithTheBanner) {
-    DriverSettings s = default_settings();
-    s.terminal_mode = "YES";
-    ProgramRun run(config_with(kNoWaiting), s);
-    run.key(kF5);
-    run.go();
-    ASSERT_EQ(run.commands.size(), 1u);
-    const std::string banner = "Echo    VELO-TAR v2.2  (Final)            TERMINAL MODE           "
-                               "VELO-TAR devs.";
-    EXPECT_EQ(run.commands[0].script,
-              join_crlf({"@Echo off", "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini >Nul",
-                         "Echo " + kRule, banner, "Echo " + kRule, "Echo.",
-                         "PcTnc COM:1 IRQ:4 BAUD:38400 Term", "Tfpcx -u >Nul", "Echo.", ""}));
-    ASSERT_EQ(banner.size(), 80u);
-    EXPECT_EQ(banner.substr(8, 22), "VELO-TAR v2.2  (Final)");
-    EXPECT_EQ(banner.substr(42, 13), "TERMINAL MODE");
-    EXPECT_EQ(banner.substr(66).find("VELO-TAR"), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(Scripts, DriverScript, ::testing::ValuesIn(kScriptCases), CaseName());
 
 struct LineCase {
     const char* name;

@@ -1,6 +1,5 @@
 // Shift+F5: the verbose runpctnc.bat on a wiped, undimmed screen.
 
-#include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
@@ -9,48 +8,6 @@
 
 namespace vt::testing {
 namespace {
-
-TEST(VerboseStart, WritesNineLinesWithoutNul) {
-    ProgramRun run(config_with(kNoWaiting));
-    run.key(kShiftF5);
-    run.go();
-    ASSERT_EQ(run.commands.size(), 1u);
-    EXPECT_EQ(run.commands[0].line, "runpctnc.bat");
-    EXPECT_EQ(run.commands[0].script, "@Echo off\r\n"
-                                      "Echo.\r\n"
-                                      "Tfpcx -PCOM2 -B1200 -BU800 -C0B -Ftfpcx.ini \r\n"
-                                      "PcTnc COM:1 IRQ:4 BAUD:38400 \r\n"
-                                      "Tfpcx -u\r\n"
-                                      "Echo.\r\n"
-                                      "Echo.\r\n"
-                                      "Pause\r\n"
-                                      "\r\n");
-    EXPECT_FALSE(exists("runpctnc.bat"));
-    EXPECT_EQ(run.app->startups(), 2);
-}
-
-TEST(VerboseStart, TerminalModeClearsFirstAndEndsThePcTncLineWithTerm) {
-    DriverSettings s = default_settings();
-    s.terminal_mode = "YES";
-    s.tfpcx_ini = "NO\xff";
-    s.tfpcx_buffers = "100 ";
-    ProgramRun run(config_with(kNoWaiting), s);
-    run.key(kShiftF5);
-    run.go();
-    ASSERT_EQ(run.commands.size(), 1u);
-    const std::string& script = run.commands[0].script;
-    EXPECT_EQ(script, "@Echo off\r\n"
-                      "Cls\r\n"
-                      "Echo.\r\n"
-                      "Tfpcx -PCOM2 -B1200 -BU100  -C0B \r\n"
-                      "PcTnc COM:1 IRQ:4 BAUD:38400 Term \r\n"
-                      "Tfpcx -u\r\n"
-                      "Echo.\r\n"
-                      "Echo.\r\n"
-                      "Pause\r\n"
-                      "\r\n");
-    EXPECT_EQ(script.find("Nul"), std::string::npos);
-}
 
 TEST(VerboseStart, ScreenIsWipedButNotDimmed) {
     ProgramRun run(config_with(kNoWaiting));
