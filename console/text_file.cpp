@@ -60,7 +60,8 @@ int open_append(const std::string& name, int extra_flags) {
 
 // ---- reading -------------------------------------------------------------
 
-InputFile::InputFile(const std::string& name) : buffer_(kBufferSize) {
+InputFile::InputFile(const std::string& name)
+    : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
     // Without O_NONBLOCK a pipe of that name would hold the open until some
     // writer came; only a regular file is read as one.
     fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -84,7 +85,7 @@ void InputFile::fill() {
     if (pos_ < len_ || eof_) return;
     if (fd_ < 0) throw RunError(error_code::bad_file_number);
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        const ssize_t n = ::read(fd_, buffer_.get(), kBufferSize);
         if (n < 0) {
             if (errno == EINTR) continue;
             raise_errno(errno);

@@ -13,9 +13,9 @@
 // consumed, so no input can make memory grow without bound.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vt {
 
@@ -48,7 +48,8 @@ class InputFile {
     void finish_field();
 
     int fd_ = -1;
-    std::vector<char> buffer_;
+    // Left unset until read into: only the pages a read fills are touched.
+    std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
     bool eof_ = false;
