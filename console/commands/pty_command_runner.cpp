@@ -2,6 +2,7 @@
 
 #include "console/commands/vterm_model_writer.h"
 #include "console/console.h"
+#include "console/process/process_start.h"
 #include "console/run_error.h"
 #include "console/screen_model.h"
 
@@ -73,17 +74,11 @@ bool is_executable_file(const std::string& path) {
 // anything is started, so that exec never falls back to a shell.
 std::optional<std::string> resolve_program(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
-    const char* env = std::getenv("PATH");
-    std::string_view path = env ? env : "/usr/local/bin:/usr/bin:/bin";
-    for (;;) {
-        const std::size_t colon = path.find(':');
-        std::string dir(path.substr(0, colon));
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + name;
+    for (const std::string& folder : path_folders()) {
+        std::string candidate = folder + "/" + name;
         if (is_executable_file(candidate)) return candidate;
-        if (colon == std::string_view::npos) return std::nullopt;
-        path.remove_prefix(colon + 1);
     }
+    return std::nullopt;
 }
 
 // The program's environment with the terminal type of the emulator; the
@@ -108,7 +103,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void exec_child(const char* path, char** argv, char** envp, int report) {
+[[noreturn]] void exec_child(const char* path, char** argv, char** envp,
+                             const ExecErrorPipe& exec_error) {
     termios modes{};
     if (tcgetattr(STDIN_FILENO, &modes) == 0) {
         modes.c_iflag |= IUTF8;
@@ -124,9 +120,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 
     execve(path, argv, envp);
-    const int err = errno;
-    (void)!write(report, &err, sizeof err);
-    _exit(127);
+    exec_error.report_and_exit(errno);
 }
 
 // The command's process and its pseudo-terminal. Until it has been reaped,
@@ -163,30 +157,16 @@ Child::Child(const std::string& program, const std::string& line) {
     std::vector<char*> argv = pointers(arg_strings);
     std::vector<char*> envp = pointers(env_strings);
 
-    // A failed exec reports its errno through this pipe; a successful one
-    // closes it.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) throw RunError(start_failure(errno));
+    ExecErrorPipe exec_error;
+    if (exec_error.error() != 0) throw RunError(start_failure(exec_error.error()));
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kCols;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) {
-        const int err = errno;
-        close(report[0]);
-        close(report[1]);
-        throw RunError(start_failure(err));
-    }
-    if (pid_ == 0) exec_child(path->c_str(), argv.data(), envp.data(), report[1]);
+    if (pid_ < 0) throw RunError(start_failure(errno));
+    if (pid_ == 0) exec_child(path->c_str(), argv.data(), envp.data(), exec_error);
 
-    close(report[1]);
-    int err = 0;
-    ssize_t n;
-    do {
-        n = read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
-    close(report[0]);
-    if (n > 0) {
+    if (const int err = exec_error.wait_for_exec(); err != 0) {
         reap(true);
         close(master_);
         master_ = -1;

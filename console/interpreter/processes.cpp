@@ -1,6 +1,7 @@
 #include "console/interpreter/processes.h"
 
-#include <fcntl.h>
+#include "console/process/process_start.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,35 +37,21 @@ int wait_for(pid_t pid) {
     return 0;
 }
 
-// Forks and execs; the child reports a failed exec through a pipe that
-// closes by itself on a successful one.
+// Forks and execs; started tells whether the exec succeeded.
 int spawn_and_wait(const std::string& path, std::vector<char*>& argv, bool& started) {
     started = false;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return 0;
+    ExecErrorPipe exec_error;
+    if (exec_error.error() != 0) return 0;
     const pid_t pid = fork();
-    if (pid < 0) {
-        close(report[0]);
-        close(report[1]);
-        return 0;
-    }
+    if (pid < 0) return 0;
     if (pid == 0) {
-        close(report[0]);
         restore_default_signals();
         execv(path.c_str(), argv.data());
-        const int err = errno;
-        (void)!write(report[1], &err, sizeof err);
-        _exit(127);
+        exec_error.report_and_exit(errno);
     }
-    close(report[1]);
-    int err = 0;
-    ssize_t n;
-    do {
-        n = read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
-    close(report[0]);
+    const int err = exec_error.wait_for_exec();
     const int status = wait_for(pid);
-    started = n == 0;
+    started = err == 0;
     return status;
 }
 

@@ -1,13 +1,14 @@
 #include "console/interpreter/program_search.h"
 
 #include "console/interpreter/command_line.h"
+#include "console/process/process_start.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace vt::cmd {
@@ -17,19 +18,10 @@ namespace {
 // In the PC's order of preference.
 constexpr std::array<std::string_view, 3> kExtensions = {".com", ".exe", ".bat"};
 
-constexpr std::string_view kFallbackPath = "/usr/local/bin:/usr/bin:/bin";
-
+// "." first, then PATH.
 std::vector<std::string> search_directories() {
     std::vector<std::string> dirs{"."};
-    const char* env = std::getenv("PATH");
-    std::string_view path = env ? std::string_view(env) : kFallbackPath;
-    for (;;) {
-        const std::size_t colon = path.find(':');
-        const std::string_view dir = path.substr(0, colon);
-        dirs.emplace_back(dir.empty() ? "." : dir);
-        if (colon == std::string_view::npos) break;
-        path.remove_prefix(colon + 1);
-    }
+    for (std::string& folder : path_folders()) dirs.push_back(std::move(folder));
     return dirs;
 }
 

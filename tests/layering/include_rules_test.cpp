@@ -28,8 +28,9 @@ struct Uses {
 const std::vector<Uses> kAllowedUses = {
     {"console", {"console"}},
     {"console/terminal", {"console", "console/terminal"}},
-    {"console/commands", {"console", "console/commands"}},
-    {"console/interpreter", {"console", "console/interpreter"}},
+    {"console/process", {"console/process"}},
+    {"console/commands", {"console", "console/process", "console/commands"}},
+    {"console/interpreter", {"console", "console/process", "console/interpreter"}},
     {"console/testing", {"console", "console/testing"}},
     {"settings", {"console", "settings"}},
     {"effects", {"console", "settings", "effects"}},
