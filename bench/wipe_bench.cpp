@@ -4,8 +4,10 @@
 // CPU: the greetings screen (F8 from the main menu) waits for Escape while its
 // keyboard light runs; over a window the program's CPU, wake-ups a second and
 // bytes written are measured, with the LED delay of velotar.cfg 0 (the light
-// runs without pausing) and as the program writes it. Goal: under 2 % of a
-// core in both, and no byte while nothing changes.
+// runs without pausing) and as the program writes it. A pseudo-terminal has
+// no keyboard lights, so the light changes nothing to be seen and the program
+// has no reason to wake. Goal: under 0.5 % of a core with the delay 0, under
+// 2 % as written, no wake-up in the window and no byte while nothing changes.
 //
 // Bytes: what the program writes to the terminal for the F10 quit (from the
 // key until the program has ended: light, wipe, the terminal given back) and
@@ -53,7 +55,9 @@ using namespace vt::bench;
 
 using Settings = WindowSettings;
 
-constexpr double kCpuGoalPercent = 2;
+// The CPU goals, with the LED delay 0 and as written.
+constexpr double kQuickCpuGoalPercent = 0.5;
+constexpr double kWrittenCpuGoalPercent = 2;
 constexpr double kQuitGoalBytes = 3000;
 // The longest a key may take to show its answer: with the default LED delay
 // the light before an action runs about 0.7 s, the wipe about 0.4 s.
@@ -351,22 +355,29 @@ int run(const Settings& s) {
     const struct {
         std::string delay;
         const std::vector<CpuFigures>& runs;
-    } cpu_rows[] = {{"0", quick_cpu}, {led + " (as written)", written_cpu}};
+        double cpu_goal;
+    } cpu_rows[] = {{"0", quick_cpu, kQuickCpuGoalPercent},
+                    {led + " (as written)", written_cpu, kWrittenCpuGoalPercent}};
     for (const auto& row : cpu_rows) {
         const double cpu = median(column(row.runs, &CpuFigures::cpu_percent));
         const double wakeups = median(column(row.runs, &CpuFigures::wakeups_per_s));
+        const double most_wakeups = largest(column(row.runs, &CpuFigures::wakeups_per_s));
         const double written = largest(column(row.runs, &CpuFigures::bytes));
         std::printf("  %-18s %14.3f %14.1f %12.0f\n", row.delay.c_str(), cpu, wakeups, written);
-        if (!(cpu < kCpuGoalPercent))
+        if (!(cpu < row.cpu_goal))
             missed.push_back("greetings CPU with LED delay " + row.delay + ": " + fixed(cpu, 3) +
-                             " % of a core, goal under 2 %");
+                             " % of a core, goal under " + fixed(row.cpu_goal, 1) + " %");
+        if (most_wakeups > 0)
+            missed.push_back("greetings with LED delay " + row.delay + " woke " +
+                             fixed(most_wakeups, 1) + " times a second, goal none");
         if (written > 0)
             missed.push_back("greetings with LED delay " + row.delay + " wrote " +
                              std::to_string(static_cast<long>(written)) +
                              " bytes while nothing changed, goal 0");
     }
-    std::printf("  goal: CPU under %.0f %% of a core for both; bytes 0 (largest run)\n\n",
-                kCpuGoalPercent);
+    std::printf("  goal: CPU under %.1f %% of a core with LED delay 0, under %.0f %% as "
+                "written;\n        no wake-up and no byte (largest run)\n\n",
+                kQuickCpuGoalPercent, kWrittenCpuGoalPercent);
 
     std::printf("bytes written (median; largest run in brackets)\n");
     std::printf("  %-24s %11s %11s %11s %11s %11s %11s %13s\n", "terminal", "F8 wipe", "greetings",

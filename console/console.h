@@ -64,6 +64,8 @@ class Console {
     void wait_for_input();
     // The light bits of the keyboard flag byte (keyboard_flag::...).
     void set_keyboard_flags(int value);
+    // Whether the keyboard's lights show the flag byte (Leds::shown).
+    bool keyboard_lights_shown() const { return platform_.leds.shown(); }
 
     // ---- time ----
     // A counted pause of floor(iterations) iterations (none below 1), slept

@@ -57,6 +57,9 @@ class Leds {
     virtual ~Leds() = default;
     // The keyboard flag byte; only its keyboard_flag bits light anything.
     virtual void set(std::uint8_t flags) = 0;
+    // Whether the lights follow the byte at all: where the keyboard's lights
+    // cannot be set, it is kept in memory only and nothing shows it.
+    virtual bool shown() const = 0;
 };
 
 class CommandRunner {

@@ -22,6 +22,27 @@ constexpr std::uint8_t kFirstPass[] = {keyboard_flag::num_lock, keyboard_flag::c
 constexpr std::uint8_t kLaterPass[] = {keyboard_flag::scroll_lock, keyboard_flag::num_lock,
                                        keyboard_flag::caps_lock};
 
+// The light that runs until Escape steps no faster than this, whatever the
+// delay count: quicker than the eye follows it would only keep the machine
+// busy.
+constexpr Micros kEndlessStep = 4000;
+constexpr double kEndlessStepIterations = static_cast<double>(kEndlessStep / kMicrosPerIteration);
+
+// What follows a lit step whose key was not Escape: the pause of the delay
+// count, or, for the light that runs until Escape, at least kEndlessStep.
+// Where no light shows that one, stepping on changes nothing anyone sees: it
+// waits for a key (or the timer) instead.
+void after_step(Console& console, const MenuConfig& config, bool endless, bool got_key) {
+    const double iterations = std::min(config.led_delay * 100, kMostIterations);
+    if (!endless) {
+        console.pause(iterations);
+    } else if (!console.keyboard_lights_shown()) {
+        if (!got_key) console.wait_for_input();
+    } else {
+        console.pause(iterations >= kEndlessStepIterations ? iterations : kEndlessStepIterations);
+    }
+}
+
 } // namespace
 
 void play_led_animation(Console& console, const MenuConfig& config, const SharedFlags& flags) {
@@ -35,7 +56,7 @@ void play_led_animation(Console& console, const MenuConfig& config, const Shared
                 console.set_keyboard_flags(0);
                 return;
             }
-            console.pause(std::min(config.led_delay * 100, kMostIterations));
+            after_step(console, config, flags.led_until_escape, !key.empty());
         }
         if (pass == kRounds && !flags.led_until_escape) {
             console.set_keyboard_flags(0);

@@ -17,6 +17,7 @@ class KeyboardLeds : public Leds {
     KeyboardLeds& operator=(const KeyboardLeds&) = delete;
 
     void set(std::uint8_t flags) override;
+    bool shown() const override { return fd_ >= 0; }
     // Gives the lights back to the keyboard.
     void restore();
     // The descriptor whose lights are driven, or -1.

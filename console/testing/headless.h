@@ -57,7 +57,10 @@ class ScriptedKeys : public KeySource {
 class RecordingLeds : public Leds {
   public:
     void set(std::uint8_t flags) override { values.push_back(flags); }
+    bool shown() const override { return lights; }
     std::vector<int> values;
+    // As on a console whose lights can be set, unless told otherwise.
+    bool lights = true;
 };
 
 class RecordingDisplay : public Display {

@@ -281,6 +281,7 @@ TEST_F(EditorTest, F10ShowsTheMessageThenPlaysTheLightsThenWritesTheFile) {
             file_during.push_back(read_file("velotar.dat"));
             message_during.push_back(cells_text(console->model(), 19, 31, 47));
         }
+        bool shown() const override { return true; }
         Console* console = nullptr;
         std::vector<int> values;
         std::vector<std::string> file_during;

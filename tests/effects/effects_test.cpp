@@ -2,6 +2,7 @@
 
 #include "effects/led_animation.h"
 #include "effects/screen_wipe.h"
+#include "tests/support/case_names.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
@@ -21,22 +22,54 @@ struct Bench {
     Bench() { console.console_screen_mode(0); }
 };
 
-TEST(LedAnimation, UntilEscapeRunsPastFiveRoundsAndEndsDark) {
+struct EndlessCase {
+    const char* name;
+    bool lights_shown;
+    double led_delay;
+    std::size_t lit_steps; // until and with the one that reads Escape
+    Micros escape_read_at;
+};
+void PrintTo(const EndlessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndlessLight : public ::testing::TestWithParam<EndlessCase> {};
+
+// Keys come at 1 ms and 2 ms, Escape at 100 ms; the light that runs until
+// Escape swallows the others and ends dark.
+TEST_P(EndlessLight, StepsAtItsPaceUntilEscape) {
+    const EndlessCase& c = GetParam();
     Bench b;
-    b.config.led_delay = 1; // 100 iterations, 500 us per step
+    b.platform.leds.lights = c.lights_shown;
+    b.config.led_delay = c.led_delay;
     b.flags.led_until_escape = true;
     b.platform.keys.add("x", 1'000);
     b.platform.keys.add(kF2, 2'000);
-    b.platform.keys.add(kEscape, 20'000); // the 41st step
+    b.platform.keys.add(kEscape, 100'000);
     play_led_animation(b.console, b.config, b.flags);
     const auto& v = b.platform.leds.values;
-    ASSERT_EQ(v.size(), 42u); // 41 lit steps and the final 0
+    ASSERT_EQ(v.size(), c.lit_steps + 1);
     EXPECT_EQ(v.back(), 0);
     EXPECT_EQ(v[0], 32);
     EXPECT_EQ(v[1], 64);
     for (std::size_t i = 2; i + 1 < v.size(); ++i) EXPECT_EQ(v[i], 16 << ((i - 2) % 3)) << i;
-    EXPECT_EQ(b.platform.keys.pending(), 0u); // the other keys were swallowed
+    EXPECT_EQ(b.platform.keys.pending(), 0u);
+    EXPECT_EQ(b.platform.clock.now(), c.escape_read_at);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndlessLight,
+    ::testing::Values(
+        // Every 4 ms at the least: steps at 0, 4, ..., 100 ms.
+        EndlessCase{"lit without delay steps every 4 ms", true, 0, 26, 100'000},
+        EndlessCase{"lit with a shorter delay steps every 4 ms", true, 1, 26, 100'000},
+        // 2000 iterations of 5 us: every 10 ms.
+        EndlessCase{"lit with a longer delay keeps it", true, 20, 11, 100'000},
+        // Nothing shows the light: a step for each key, waiting in between,
+        // at any delay.
+        EndlessCase{"unlit without delay waits for each key", false, 0, 6, 100'000},
+        EndlessCase{"unlit with a delay waits for each key", false, 100, 6, 100'000}),
+    CaseName());
 
 TEST(LedAnimation, PausesAreCountedFromTheDelay) {
     for (const auto& [delay, micros] : std::vector<std::pair<double, Micros>>{

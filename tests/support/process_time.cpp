@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -18,6 +19,19 @@ std::chrono::milliseconds cpu_time(pid_t pid) {
     for (int i = 3; i <= 15 && fields >> field; ++i)
         if (i == 14 || i == 15) ticks += std::stol(field); // utime, stime
     return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+}
+
+long times_scheduled(pid_t pid) {
+    long total = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        long long run_ns = 0, wait_ns = 0;
+        long slices = 0;
+        if (in >> run_ns >> wait_ns >> slices) total += slices;
+    }
+    return total;
 }
 
 } // namespace vt::testing

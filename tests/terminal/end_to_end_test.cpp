@@ -473,8 +473,10 @@ TEST_F(EndToEnd, SuspendRestoresAndResumeRepaints) {
     EXPECT_EQ(status->code, 0);
 }
 
-TEST_F(EndToEnd, GreetingsWithoutDelayShowAtOnceAndDoNotSpin) {
-    // A delay count of 0: the light runs without pausing until Escape.
+TEST_F(EndToEnd, GreetingsWithoutDelayShowAtOnceAndDoNotWake) {
+    // A delay count of 0: the light runs without pausing until Escape. A
+    // pseudo-terminal has no lights to show it, so nothing changes that
+    // anyone could see, and the program sleeps until a key comes.
     set_line("velotar.cfg", 41, "0");
     const ScreenModel greetings = testing::headless_screen({extended_key(scan::f8)});
     ASSERT_NE(testing::row_text(greetings, 6).find("Version"), std::string::npos);
@@ -482,10 +484,10 @@ TEST_F(EndToEnd, GreetingsWithoutDelayShowAtOnceAndDoNotSpin) {
     p->send("\x1b[19~");
     ASSERT_TRUE(p->wait_until([&] { return differences(*p, greetings).empty(); }, kPatience))
         << differences(*p, greetings);
-    const auto before = cpu_time(p->pid());
+    p->settle();
+    const long woken = times_scheduled(p->pid());
     p->wait_until([] { return false; }, 1s);
-    // A spinning loop would take most of the second.
-    EXPECT_LT((cpu_time(p->pid()) - before).count(), 200);
+    EXPECT_EQ(times_scheduled(p->pid()) - woken, 0);
     p->send("\x1b");
     const ScreenModel after = testing::headless_screen({extended_key(scan::f8), kEscapeKey});
     ASSERT_TRUE(p->wait_until([&] { return differences(*p, after).empty(); }, kPatience))
