@@ -12,8 +12,21 @@ namespace vt {
 Console::Console(Platform platform) : platform_(platform) {}
 
 void Console::checkpoint() {
-    if (!timer_on_ || handling_) return;
-    if (platform_.clock.now() < timer_due_) return;
+    const bool unshown = stamp() != shown_;
+    if (!unshown) unshown_since_.reset();
+    const bool timer_live = timer_on_ && !handling_;
+    if (!unshown && !timer_live) return;
+    const Micros now = platform_.clock.now();
+    if (unshown) {
+        // A program that keeps busy still shows what it drew, once the change
+        // has stood a while; until then it goes out with what follows.
+        if (!unshown_since_) {
+            unshown_since_ = now;
+        } else if (now - *unshown_since_ >= kShowInterval) {
+            flush();
+        }
+    }
+    if (!timer_live || now < timer_due_) return;
     // From the firing until it is switched on again the timer stays quiet,
     // which also keeps it from re-entering its own handler.
     timer_on_ = false;
@@ -23,8 +36,7 @@ void Console::checkpoint() {
 void Console::flush() {
     platform_.display.present(model_);
     shown_ = stamp();
-    shown_at_ = platform_.clock.now();
-    ever_shown_ = true;
+    unshown_since_.reset();
 }
 
 Console::ScreenStamp Console::stamp() const {
@@ -85,34 +97,10 @@ void Console::console_screen_mode(int mode) {
 
 std::string Console::poll_key() {
     checkpoint();
-    std::string key = platform_.keys.poll();
-    if (key.empty()) {
-        after_keyless_poll();
-    } else {
-        idle_polls_ = 0;
-    }
-    return key;
-}
-
-void Console::after_keyless_poll() {
-    const ScreenStamp now_stamp = stamp();
-    idle_polls_ = now_stamp == polled_ ? idle_polls_ + 1 : 0;
-    polled_ = now_stamp;
-    const Micros now = platform_.clock.now();
-    const bool unshown = now_stamp != shown_;
-    if (unshown && (!ever_shown_ || now - shown_at_ >= kShowInterval)) flush();
-    if (idle_polls_ < kIdlePollsBeforeWaiting) return;
-    // Nothing is drawn and no key comes: wait a little for one, or until the
-    // unshown drawing or the timer falls due. The key stays waiting for the
-    // program's next poll.
-    Micros until = now + kIdleSlice;
-    if (stamp() != shown_) until = std::min(until, shown_at_ + kShowInterval);
-    if (timer_on_ && !handling_) until = std::min(until, timer_due_);
-    if (until > now) platform_.keys.wait(until);
+    return platform_.keys.poll();
 }
 
 void Console::wait_for_input() {
-    idle_polls_ = 0;
     checkpoint();
     flush();
     std::optional<Micros> deadline;
@@ -132,7 +120,6 @@ void Console::pause(double iterations) {
     checkpoint();
     const double whole = std::floor(iterations);
     if (!(whole >= 1.0)) return;
-    idle_polls_ = 0;
     flush();
     const double span = std::min(whole * static_cast<double>(kMicrosPerIteration), 1e15);
     const Micros deadline = platform_.clock.now() + static_cast<Micros>(span);

@@ -29,13 +29,11 @@ struct ProgramEnd {};
 // Time one counted pause iteration stands for.
 inline constexpr Micros kMicrosPerIteration = 5;
 
-// A busy program's drawing reaches the display at most this often; what is
-// drawn between two showings goes out in one piece.
+// What was drawn reaches the display whenever the program waits (for a key,
+// in a pause, while a command runs) and at its end, all of it in one piece. A
+// program that keeps busy without waiting still shows a change once it has
+// stood unshown this long, counted from the change.
 inline constexpr Micros kShowInterval = 4000;
-// Keyless polls in a row that change nothing, after which each further one
-// waits a short slice for a key instead of returning at once.
-inline constexpr int kIdlePollsBeforeWaiting = 16;
-inline constexpr Micros kIdleSlice = 1000;
 
 class Console {
   public:
@@ -53,11 +51,7 @@ class Console {
     void console_screen_mode(int mode);
 
     // ---- keyboard ----
-    // Takes the waiting key, or returns "" at once. A keyless poll also shows
-    // what was drawn since the display was last brought up to date (at most
-    // every kShowInterval), and one that follows a run of keyless polls with
-    // nothing drawn between them first waits up to kIdleSlice for a key, so
-    // that a loop of polls does not spin.
+    // Takes the waiting key, or returns "" at once.
     std::string poll_key();
     // Waits for a key or for the interval timer's next firing, whichever comes
     // first. The display is brought up to date before waiting.
@@ -107,7 +101,8 @@ class Console {
   private:
     // Brings the display up to date.
     void flush();
-    // Runs a due timer firing.
+    // Shows a change that has stood unshown for kShowInterval, then runs a
+    // due timer firing.
     void checkpoint();
     void emit_inline(std::string_view text, bool line_end);
     // What the screen showed at some moment, to tell whether it changed.
@@ -118,17 +113,14 @@ class Console {
         friend bool operator==(const ScreenStamp&, const ScreenStamp&) = default;
     };
     ScreenStamp stamp() const;
-    void after_keyless_poll();
 
     Platform platform_;
     ScreenModel model_;
     std::uint8_t keyboard_flags_ = 0;
 
-    ScreenStamp shown_;  // when the display was last brought up to date
-    ScreenStamp polled_; // at the last keyless poll
-    Micros shown_at_ = 0;
-    bool ever_shown_ = false;
-    int idle_polls_ = 0;
+    ScreenStamp shown_; // when the display was last brought up to date
+    // When a checkpoint first found the screen changed since then.
+    std::optional<Micros> unshown_since_;
 
     bool timer_on_ = false;
     bool timer_armed_ = false;

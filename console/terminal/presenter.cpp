@@ -19,30 +19,32 @@ void TerminalPresenter::present(const ScreenModel& model) {
     wanted_.cells = model.cells();
     wanted_.cursor_row = model.row();
     wanted_.cursor_col = col;
+    std::string bytes;
     if (!taken_over_) {
         // Push what the terminal showed into its history, as a full screen
         // of line ends at the bottom does, before the screen is painted.
-        std::string start = start_bytes();
-        start += "\x1b[" + std::to_string(size_.rows) + "H";
-        start.append(static_cast<std::size_t>(size_.rows), '\n');
-        out_.write(start);
+        bytes = start_bytes();
+        bytes += "\x1b[" + std::to_string(size_.rows) + "H";
+        bytes.append(static_cast<std::size_t>(size_.rows), '\n');
         taken_over_ = true;
     }
-    show();
+    show(std::move(bytes));
 }
 
-void TerminalPresenter::show() {
+void TerminalPresenter::show(std::string bytes) {
     if (too_small()) {
         if (!notice_shown_) {
-            out_.write(render_too_small(size_.rows, size_.cols));
+            out_.write(bytes + render_too_small(size_.rows, size_.cols));
             notice_shown_ = true;
             shown_.reset();
             publish_leave_bytes();
+        } else if (!bytes.empty()) {
+            out_.write(bytes);
         }
         return;
     }
     notice_shown_ = false;
-    std::string bytes = shown_ ? std::string() : render_outside(size_.rows, size_.cols);
+    if (!shown_) bytes += render_outside(size_.rows, size_.cols);
     bytes += render_screen(shown_ ? &*shown_ : nullptr, wanted_, caps_);
     if (!bytes.empty()) out_.write(bytes);
     const bool cursor_moved = !shown_ || shown_->cursor_row != wanted_.cursor_row ||

@@ -1,10 +1,11 @@
 #pragma once
 // The PC screen on a real terminal. Each present writes only the cells that
 // changed since the terminal last showed the model (nothing at all when the
-// model is unchanged); before the display mode is first set, output goes
-// inline at the terminal's cursor instead. The first picture takes the
-// terminal over: what it showed scrolls into its history and the screen is
-// painted whole, in PC row and column order from the top-left corner.
+// model is unchanged), in one write; before the display mode is first set,
+// output goes inline at the terminal's cursor instead. The first picture
+// takes the terminal over in the same write: what it showed scrolls into its
+// history and the screen is painted whole, in PC row and column order from
+// the top-left corner.
 //
 // A terminal smaller than 80x25 shows a one-line notice instead until it is
 // large enough again; the model is kept meanwhile.
@@ -53,7 +54,9 @@ class TerminalPresenter : public Display {
     bool too_small() const { return size_.rows < kRows || size_.cols < kCols; }
 
   private:
-    void show();
+    // Writes what the terminal needs to show the wanted screen, after bytes,
+    // in one write.
+    void show(std::string bytes = {});
     // What the terminal needs once before the first output.
     std::string start_bytes();
     void publish_leave_bytes();

@@ -133,65 +133,49 @@ TEST(WaitForInput, WaitsForTheTimerOrAKeyAndShowsTheScreenFirst) {
     EXPECT_EQ(b.platform.clock.now(), 3'000'000);
 }
 
-TEST(PollKey, AKeylessPollShowsWhatWasDrawnOncePerInterval) {
+TEST(Showing, WhatWasDrawnWaitsUntilTheProgramWaits) {
     Bench b;
     b.console.console_screen_mode(0);
     b.console.console_print("one");
+    // A keyless poll between two drawings shows neither half.
+    EXPECT_EQ(b.console.poll_key(), "");
     b.console.console_print("two");
     EXPECT_EQ(b.console.poll_key(), "");
+    EXPECT_EQ(b.platform.display.presents, 0);
+    b.platform.keys.add("k", 1'000'000);
+    b.console.wait_for_input();
     EXPECT_EQ(b.platform.display.presents, 1);
     EXPECT_EQ(b.platform.display.last[1][0].ch, 't');
-    // Drawing again at once waits for the interval; then one showing.
+    // A pause is a wait too.
     b.console.console_print("three");
+    b.console.pause(1);
+    EXPECT_EQ(b.platform.display.presents, 2);
+    EXPECT_EQ(b.platform.display.last[2][0].ch, 't');
+}
+
+TEST(Showing, ABusyProgramShowsAChangeOnceItHasStoodTheIntervalSinceTheChange) {
+    Bench b;
+    b.console.console_screen_mode(0);
+    b.console.pause(1);
+    ASSERT_EQ(b.platform.display.presents, 1);
+    // Long after the last showing: a fresh change still waits its interval.
+    b.platform.clock.advance(10 * kShowInterval);
+    b.console.console_print("busy");
+    EXPECT_EQ(b.console.poll_key(), "");
+    b.platform.clock.advance(kShowInterval - 1);
     EXPECT_EQ(b.console.poll_key(), "");
     EXPECT_EQ(b.platform.display.presents, 1);
-    b.platform.clock.advance(kShowInterval);
-    b.console.console_print("four");
-    EXPECT_EQ(b.console.poll_key(), "");
+    b.platform.clock.advance(1);
+    b.console.console_locate(5, 1); // any operation, not only a poll
     EXPECT_EQ(b.platform.display.presents, 2);
-    EXPECT_EQ(b.platform.display.last[3][0].ch, 'f');
-    // Nothing new: nothing shown.
-    b.platform.clock.advance(kShowInterval);
-    EXPECT_EQ(b.console.poll_key(), "");
-    EXPECT_EQ(b.platform.display.presents, 2);
-}
-
-TEST(PollKey, ARunOfIdlePollsWaitsInSlicesAndTakesTheKeyOnTime) {
-    Bench b;
-    b.console.console_screen_mode(0);
-    b.platform.keys.add("k", 50'000);
-    int polls = 0;
-    std::string key;
-    for (; key.empty() && polls < 1000; ++polls) {
-        const Micros before = b.platform.clock.now();
-        key = b.console.poll_key();
-        // Never more than a slice per poll, and no waiting at first.
-        EXPECT_LE(b.platform.clock.now() - before, kIdleSlice);
-        if (polls < kIdlePollsBeforeWaiting) {
-            EXPECT_EQ(b.platform.clock.now(), before);
-        }
-    }
-    EXPECT_EQ(key, "k");
-    EXPECT_EQ(b.platform.clock.now(), 50'000); // the key's own moment
-    EXPECT_LT(polls, 50 + kIdlePollsBeforeWaiting + 2);
-}
-
-TEST(PollKey, DrawingBetweenPollsKeepsThemFromWaiting) {
-    Bench b;
-    b.console.console_screen_mode(0);
-    for (int i = 0; i < 3 * kIdlePollsBeforeWaiting; ++i) {
+    EXPECT_EQ(b.platform.display.last[0][0].ch, 'b');
+    // A loop that draws without end shows within every interval.
+    for (int i = 0; i < 100; ++i) {
         b.console.console_print_inline(i % 2 ? "a" : "b");
-        EXPECT_EQ(b.console.poll_key(), "");
+        b.platform.clock.advance(kShowInterval / 10);
     }
-    EXPECT_EQ(b.platform.clock.now(), 0);
-}
-
-TEST(PollKey, IdleSlicesEndWhenTheTimerFallsDue) {
-    Bench b;
-    b.arm(1);
-    b.platform.clock.advance(1'000'000 - 500);
-    EXPECT_THROW(for (int i = 0; i < 2 * kIdlePollsBeforeWaiting; ++i) b.console.poll_key(), Fired);
-    EXPECT_EQ(b.platform.clock.now(), 1'000'000);
+    EXPECT_GE(b.platform.display.presents, 2 + 100 / 11);
+    EXPECT_LE(b.platform.display.presents, 2 + 100 / 10);
 }
 
 TEST(Failures, WithoutHandlerEndWithTheStandardMessage) {
