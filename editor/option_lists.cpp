@@ -24,26 +24,32 @@ constexpr std::array kTfpcxBuffers{"100 "sv, "200 "sv, "300 "sv, "400 "sv, "500 
                                    "1100"sv, "1200"sv, "1300"sv, "1400"sv};
 constexpr std::array kTfpcxChannels{"10"sv, "20"sv, "30"sv, "40"sv};
 
+// The panels' parameter row i, 0 at the top.
+constexpr int row(int i) {
+    return parameter_row(i);
+}
+
 const std::array<OptionList, kParameterCount> kLists{{
-    {Parameter::tfpcx_com, &DriverSettings::tfpcx_com, Driver::tfpcx, 6, kComPorts, {}},
-    {Parameter::tfpcx_baud, &DriverSettings::tfpcx_baud, Driver::tfpcx, 8, kTfpcxBaud, {}},
+    {Parameter::tfpcx_com, &DriverSettings::tfpcx_com, Driver::tfpcx, row(0), kComPorts, {}},
+    {Parameter::tfpcx_baud, &DriverSettings::tfpcx_baud, Driver::tfpcx, row(1), kTfpcxBaud, {}},
     {Parameter::tfpcx_buffers,
      &DriverSettings::tfpcx_buffers,
      Driver::tfpcx,
-     10,
+     row(2),
      kTfpcxBuffers,
      {}},
     {Parameter::tfpcx_channels,
      &DriverSettings::tfpcx_channels,
      Driver::tfpcx,
-     12,
+     row(3),
      kTfpcxChannels,
      {}},
-    {Parameter::tfpcx_ini, &DriverSettings::tfpcx_ini, Driver::tfpcx, 14, kNoYes, {}},
-    {Parameter::pctnc_com, &DriverSettings::pctnc_com, Driver::pctnc, 6, kComPorts, kPctncComIrq},
-    {Parameter::pctnc_irq, &DriverSettings::pctnc_irq, Driver::pctnc, 8, kPctncIrq, {}},
-    {Parameter::pctnc_baud, &DriverSettings::pctnc_baud, Driver::pctnc, 10, kPctncBaud, {}},
-    {Parameter::terminal_mode, &DriverSettings::terminal_mode, Driver::pctnc, 14, kNoYes, {}},
+    {Parameter::tfpcx_ini, &DriverSettings::tfpcx_ini, Driver::tfpcx, row(4), kNoYes, {}},
+    {Parameter::pctnc_com, &DriverSettings::pctnc_com, Driver::pctnc, row(0), kComPorts,
+     kPctncComIrq},
+    {Parameter::pctnc_irq, &DriverSettings::pctnc_irq, Driver::pctnc, row(1), kPctncIrq, {}},
+    {Parameter::pctnc_baud, &DriverSettings::pctnc_baud, Driver::pctnc, row(2), kPctncBaud, {}},
+    {Parameter::terminal_mode, &DriverSettings::terminal_mode, Driver::pctnc, row(4), kNoYes, {}},
 }};
 
 int& index_of(EditorState& state, const OptionList& list) {

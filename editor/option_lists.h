@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "editor/editor_state.h"
+#include "screens/panel_geometry.h"
 #include "settings/driver_settings.h"
 
 #include <span>
@@ -26,7 +27,7 @@ inline constexpr int kMarkerEndColor = 12;
 
 // The PCTNC screen's row 12 shows a fixed "AUTO": the cursor visits it, but
 // nothing there can be changed.
-inline constexpr int kPctncFixedRow = 12;
+inline constexpr int kPctncFixedRow = parameter_row(3);
 
 struct OptionList {
     Parameter parameter;

@@ -4,6 +4,7 @@
 #include "editor/option_lists.h"
 #include "effects/led_animation.h"
 #include "screens/main_screen.h"
+#include "screens/panel_geometry.h"
 #include "screens/status_panels.h"
 #include "settings/parameter_file.h"
 
@@ -12,18 +13,12 @@
 namespace vt {
 namespace {
 
-constexpr int kFirstRow = 6;
-constexpr int kLastRow = 14;
-constexpr int kRowStep = 2;
+constexpr int kFirstRow = kFirstParameterRow;
+constexpr int kLastRow = kLastParameterRow;
+constexpr int kRowStep = kParameterRowStep;
 
-struct MarkerColumns {
-    int left;
-    int right;
-};
-
-// "<" just left of the panel's inner divider, ">" just right of its frame.
-MarkerColumns marker_columns(Driver driver) {
-    return driver == Driver::pctnc ? MarkerColumns{24, 38} : MarkerColumns{63, 77};
+const PanelColumns& panel_columns(Driver driver) {
+    return driver == Driver::pctnc ? kPctncColumns : kTfpcxColumns;
 }
 
 const std::string kUp = extended_key(scan::up);
@@ -89,10 +84,10 @@ void save(Console& console, const MenuConfig& config, const DriverSettings& sett
 
 void run_parameter_editor(Console& console, const MenuConfig& config, DriverSettings& settings,
                           EditorState& state, const SharedFlags& flags, Driver driver) {
-    const MarkerColumns columns = marker_columns(driver);
+    const PanelColumns& columns = panel_columns(driver);
     state.driver = driver;
-    state.left_marker_col = columns.left;
-    state.right_marker_col = columns.right;
+    state.left_marker_col = columns.left_marker();
+    state.right_marker_col = columns.right_marker();
     state.left_marker_color = kMarkerColor;
     state.right_marker_color = kMarkerColor;
     draw_help_bar(console, config);

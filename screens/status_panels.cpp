@@ -1,6 +1,7 @@
 #include "screens/status_panels.h"
 
 #include "console/numbers.h"
+#include "screens/panel_geometry.h"
 
 #include <string>
 #include <string_view>
@@ -11,35 +12,23 @@ namespace {
 
 // Where a panel lies and what it says; the two panels differ only in these.
 struct PanelLayout {
-    int left;    // left frame column
-    int right;   // right frame column
-    int divider; // vertical inner rule
-    int label_col;
+    PanelColumns columns;
     std::string_view heading; // as wide as the inner columns
-    std::string_view labels[5];
+    std::string_view labels[kParameterRowCount];
 };
 
 constexpr PanelLayout kPctnc{
-    3,
-    37,
-    25,
-    5,
+    kPctncColumns,
     "        \xFA PCTNC Status \xFA         ",
     {"COM-poort", "IRQ set", "BAUD-rate CPU->CPU", "TFPCX Interupt", "Terminal mode"}};
 constexpr PanelLayout kTfpcx{
-    41,
-    76,
-    64,
-    43,
+    kTfpcxColumns,
     "         \xFA TFPCX Status \xFA         ",
     {"COM-poort", "BAUD-rate sending", "Buffers", "Channels", "TFPCX.INI loaded"}};
-static_assert(kPctnc.heading.size() == 33 && kTfpcx.heading.size() == 34);
+static_assert(kPctnc.heading.size() == kPctncColumns.right - kPctncColumns.left - 1 &&
+              kTfpcx.heading.size() == kTfpcxColumns.right - kTfpcxColumns.left - 1);
 
-constexpr int kTop = 4;
-constexpr int kBottom = 15;
-constexpr int kFirstLabelRow = 6;
-constexpr int kFirstRuleRow = 5;
-constexpr int kLastRow = 14;
+constexpr int kFirstRuleRow = kFirstParameterRow - 1;
 
 constexpr char kVertical = '\xB3';
 constexpr char kHorizontal = '\xC4';
@@ -49,54 +38,56 @@ void put(Console& console, int row, int col, std::string_view text) {
     console.console_print(text);
 }
 
-void draw_panel(Console& console, const MenuConfig& config, const PanelLayout& p) {
+void draw_panel(Console& console, const MenuConfig& config, const PanelLayout& layout) {
+    const PanelColumns& p = layout.columns;
     // Each colour becomes a whole number where it is first used, so a bad one
     // fails at the write that needs it, as on the PC.
     const int text = to_whole(config.status_text_color);
     const int frame1 = to_whole(config.frame_color_1);
-    const std::string rule(p.heading.size(), kHorizontal);
+    const std::string rule(layout.heading.size(), kHorizontal);
 
     console.console_color(text, frame1);
-    put(console, kTop, p.left + 1, p.heading);
+    put(console, kPanelTopRow, p.left + 1, layout.heading);
     console.console_color(frame1, 0);
-    put(console, kBottom, p.left + 1, rule);
-    for (int r = kFirstLabelRow; r <= kLastRow; r += 2) {
+    put(console, kPanelBottomRow, p.left + 1, rule);
+    for (int r = kFirstParameterRow; r <= kLastParameterRow; r += kParameterRowStep) {
         console.console_color(frame1, 0);
         put(console, r, p.left, std::string_view(&kVertical, 1));
     }
-    for (int r = kFirstLabelRow; r <= kLastRow; r += 2) {
+    for (int r = kFirstParameterRow; r <= kLastParameterRow; r += kParameterRowStep) {
         console.console_color(frame1, 0);
         put(console, r, p.right, std::string_view(&kVertical, 1));
     }
-    for (int r = kFirstRuleRow; r <= kLastRow; r += 2) {
+    for (int r = kFirstRuleRow; r < kLastParameterRow; r += kParameterRowStep) {
         console.console_color(frame1, 0);
         put(console, r, p.left, "\xC3");
     }
-    for (int r = kFirstRuleRow; r <= kLastRow; r += 2) {
+    for (int r = kFirstRuleRow; r < kLastParameterRow; r += kParameterRowStep) {
         console.console_color(frame1, 0);
         put(console, r, p.right, "\xB4");
     }
     const int frame2 = to_whole(config.frame_color_2);
-    for (int r = kFirstRuleRow; r <= kLastRow; r += 2) {
+    for (int r = kFirstRuleRow; r < kLastParameterRow; r += kParameterRowStep) {
         console.console_color(frame2, 0);
         put(console, r, p.left + 1, rule);
     }
-    for (int r = kFirstLabelRow; r <= kLastRow; r += 2) {
+    for (int r = kFirstParameterRow; r <= kLastParameterRow; r += kParameterRowStep) {
         console.console_color(frame2, 0);
         put(console, r, p.divider, std::string_view(&kVertical, 1));
     }
     console.console_color(frame1, 0);
-    put(console, kTop, p.left, "\xD5");
-    put(console, kTop, p.right, "\xB8");
-    put(console, kBottom, p.left, "\xC0");
-    put(console, kBottom, p.right, "\xD9");
+    put(console, kPanelTopRow, p.left, "\xD5");
+    put(console, kPanelTopRow, p.right, "\xB8");
+    put(console, kPanelBottomRow, p.left, "\xC0");
+    put(console, kPanelBottomRow, p.right, "\xD9");
     console.console_color(to_whole(config.label_color), 0);
-    for (int i = 0; i < 5; ++i) put(console, kFirstLabelRow + 2 * i, p.label_col, p.labels[i]);
+    for (int i = 0; i < kParameterRowCount; ++i)
+        put(console, parameter_row(i), p.label, layout.labels[i]);
 }
 
-void draw_values(Console& console, int col, const std::string_view (&values)[5]) {
+void draw_values(Console& console, int col, const std::string_view (&values)[kParameterRowCount]) {
     console.console_color(15, 0);
-    for (int i = 0; i < 5; ++i) put(console, kFirstLabelRow + 2 * i, col, values[i]);
+    for (int i = 0; i < kParameterRowCount; ++i) put(console, parameter_row(i), col, values[i]);
 }
 
 } // namespace
@@ -110,15 +101,15 @@ void draw_tfpcx_panel(Console& console, const MenuConfig& config) {
 }
 
 void draw_pctnc_values(Console& console, const DriverSettings& s) {
-    const std::string_view values[5] = {s.pctnc_com, s.pctnc_irq, s.pctnc_baud, "AUTO",
-                                        s.terminal_mode};
-    draw_values(console, 27, values);
+    const std::string_view values[kParameterRowCount] = {s.pctnc_com, s.pctnc_irq, s.pctnc_baud,
+                                                         "AUTO", s.terminal_mode};
+    draw_values(console, kPctncColumns.value, values);
 }
 
 void draw_tfpcx_values(Console& console, const DriverSettings& s) {
-    const std::string_view values[5] = {s.tfpcx_com, s.tfpcx_baud, s.tfpcx_buffers,
-                                        s.tfpcx_channels, s.tfpcx_ini};
-    draw_values(console, 66, values);
+    const std::string_view values[kParameterRowCount] = {s.tfpcx_com, s.tfpcx_baud, s.tfpcx_buffers,
+                                                         s.tfpcx_channels, s.tfpcx_ini};
+    draw_values(console, kTfpcxColumns.value, values);
 }
 
 } // namespace vt

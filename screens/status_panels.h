@@ -1,7 +1,8 @@
 #pragma once
-// The two framed status panels, PCTNC (columns 3 to 37) and TFPCX (41 to 76),
-// rows 4 to 15. A frame (with heading and labels) and its values are drawn
-// separately: the editor redraws frames, the option lists redraw values.
+// The two framed status panels, PCTNC on the left and TFPCX on the right,
+// where screens/panel_geometry.h puts them. A frame (with heading and labels)
+// and its values are drawn separately: the editor redraws frames, the option
+// lists redraw values.
 
 #include "console/console.h"
 #include "settings/driver_settings.h"

@@ -72,33 +72,31 @@ TEST_F(MainScreen, PanelsShowFramesLabelsAndValuesInTheConfiguredColours) {
     const std::uint8_t frame = attr(7, 0), rule = attr(8, 0), label = attr(3, 0),
                        value = attr(15, 0), heading = attr(0, 7);
     const std::string h(1, '\xC4');
-    struct Panel {
+    // Where each panel stands, written out here rather than taken from the
+    // program's table of them.
+    struct Columns {
         int left, right, divider, label_col, value_col;
+    };
+    struct Panel {
+        Columns at;
         std::string heading;
         std::vector<std::string> labels, values;
     };
     const Panel panels[] = {
-        {3,
-         37,
-         25,
-         5,
-         27,
+        {{3, 37, 25, 5, 27},
          "        \xFA PCTNC Status \xFA         ",
          {"COM-poort", "IRQ set", "BAUD-rate CPU->CPU", "TFPCX Interupt", "Terminal mode"},
          {"1", "4", "38400", "AUTO", "NO\xFF"}},
-        {41,
-         76,
-         64,
-         43,
-         66,
+        {{41, 76, 64, 43, 66},
          "         \xFA TFPCX Status \xFA         ",
          {"COM-poort", "BAUD-rate sending", "Buffers", "Channels", "TFPCX.INI loaded"},
          {"2", "1200", "800", "10", "YES"}},
     };
-    for (const Panel& p : panels) {
+    for (const Panel& panel : panels) {
+        const Columns& p = panel.at;
         const int inner = p.right - p.left - 1;
         expect_text(4, p.left, "\xD5", frame);
-        expect_text(4, p.left + 1, p.heading, heading);
+        expect_text(4, p.left + 1, panel.heading, heading);
         expect_text(4, p.right, "\xB8", frame);
         expect_text(15, p.left, "\xC0", frame);
         std::string bottom;
@@ -113,10 +111,10 @@ TEST_F(MainScreen, PanelsShowFramesLabelsAndValuesInTheConfiguredColours) {
             expect_text(r, p.left, "\xB3", frame);
             expect_text(r, p.divider, "\xB3", rule);
             expect_text(r, p.right, "\xB3", frame);
-            expect_text(r, p.label_col, p.labels[i], label);
-            expect_text(r, p.value_col, p.values[i], value);
+            expect_text(r, p.label_col, panel.labels[i], label);
+            expect_text(r, p.value_col, panel.values[i], value);
             // Between the label and the divider nothing is written.
-            for (int c = p.label_col + static_cast<int>(p.labels[i].size()); c < p.divider; ++c)
+            for (int c = p.label_col + static_cast<int>(panel.labels[i].size()); c < p.divider; ++c)
                 expect_blank(r, c);
             expect_blank(r, p.left + 1);
         }
