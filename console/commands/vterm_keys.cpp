@@ -45,15 +45,17 @@ constexpr NamedKey kNamedKeys[] = {
     {161, VTERM_KEY_PAGEDOWN, VTERM_MOD_ALT},  {162, VTERM_KEY_INS, VTERM_MOD_ALT},
     {163, VTERM_KEY_DEL, VTERM_MOD_ALT},       {1, VTERM_KEY_ESCAPE, VTERM_MOD_ALT},
     {14, VTERM_KEY_BACKSPACE, VTERM_MOD_ALT},  {28, VTERM_KEY_ENTER, VTERM_MOD_ALT},
+    {148, VTERM_KEY_TAB, VTERM_MOD_NONE},      {165, VTERM_KEY_TAB, VTERM_MOD_ALT},
 };
 
-// Alt with a letter or digit: the scan codes run along the keyboard's rows.
+// Alt with a letter, digit or punctuation key: the scan codes run along the
+// keyboard's rows.
 struct AltRow {
     int first_scan;
     std::string_view keys;
 };
 constexpr AltRow kAltRows[] = {
-    {16, "qwertyuiop"}, {30, "asdfghjkl"}, {44, "zxcvbnm"}, {120, "1234567890-="}};
+    {16, "qwertyuiop[]"}, {30, "asdfghjkl;'`"}, {43, "\\zxcvbnm,./"}, {120, "1234567890-="}};
 
 // Ordinary characters the terminal sends as keys of their own.
 struct ControlKey {
@@ -64,6 +66,11 @@ constexpr ControlKey kControlKeys[] = {
     {13, VTERM_KEY_ENTER}, {27, VTERM_KEY_ESCAPE}, {8, VTERM_KEY_BACKSPACE}, {9, VTERM_KEY_TAB}};
 
 void send_extended(VTerm* vt, int scan) {
+    // Ctrl+2, the PC's NUL key, is the NUL character on a terminal.
+    if (scan == 3) {
+        vterm_keyboard_unichar(vt, 0, VTERM_MOD_NONE);
+        return;
+    }
     for (const auto& r : kFunctionKeys) {
         if (scan >= r.first_scan && scan < r.first_scan + r.count) {
             vterm_keyboard_key(

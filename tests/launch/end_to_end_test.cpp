@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace vt::testing {
 namespace {
@@ -354,6 +355,189 @@ TEST(DriversOnATerminal, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) 
         ASSERT_TRUE(p.wait_until([&] { return !station.menu_shown(); }, kPatience));
         ASSERT_TRUE(station.wait_for_menu());
     }
+    station.quit();
+}
+
+// Every key the program can take from the terminal, typed on the program's
+// own terminal (its line discipline in the program's modes), and the bytes
+// the command under F3 then reads from its terminal: xterm's forms, as the
+// command's TERM says.
+struct TypedKey {
+    const char* name;
+    std::string typed;    // what the operator's terminal sends
+    std::string received; // what the command reads
+};
+
+const TypedKey kTypedKeys[] = {
+    {"a letter", "a", "a"},
+    {"a capital", "Z", "Z"},
+    {"a digit", "7", "7"},
+    {"a blank", " ", " "},
+    {"e acute", "\xc3\xa9", "\xc3\xa9"},
+    {"sharp s", "\xc3\x9f", "\xc3\x9f"},
+    {"Enter", "\r", "\r"},
+    {"Ctrl+J", "\n", "\n"},
+    {"Tab", "\t", "\t"},
+    {"Backspace", "\x7f", "\x7f"},
+    {"Ctrl+H", "\b", "\x7f"},
+    {"Escape", "\x1b", "\x1b"},
+    {"Ctrl+C", "\x03", "\x03"},
+    {"Ctrl+Q", "\x11", "\x11"},
+    {"Ctrl+S", "\x13", "\x13"},
+    {"Ctrl+V", "\x16", "\x16"},
+    {"Ctrl+Backslash", "\x1c", "\x1c"},
+    {"Ctrl+Space", std::string(1, '\0'), std::string(1, '\0')},
+    {"F1", "\x1bOP", "\x1bOP"},
+    {"F2", "\x1bOQ", "\x1bOQ"},
+    {"F3", "\x1bOR", "\x1bOR"},
+    {"F4", "\x1bOS", "\x1bOS"},
+    {"F5", "\x1b[15~", "\x1b[15~"},
+    {"F6", "\x1b[17~", "\x1b[17~"},
+    {"F7", "\x1b[18~", "\x1b[18~"},
+    {"F8", "\x1b[19~", "\x1b[19~"},
+    {"F9", "\x1b[20~", "\x1b[20~"},
+    {"F10", "\x1b[21~", "\x1b[21~"},
+    {"F11", "\x1b[23~", "\x1b[23~"},
+    {"F12", "\x1b[24~", "\x1b[24~"},
+    {"Shift+F1", "\x1b[1;2P", "\x1b[1;2P"},
+    {"Shift+F4", "\x1b[1;2S", "\x1b[1;2S"},
+    {"Shift+F5", "\x1b[15;2~", "\x1b[15;2~"},
+    {"Shift+F10", "\x1b[21;2~", "\x1b[21;2~"},
+    {"Shift+F11", "\x1b[23;2~", "\x1b[23;2~"},
+    {"Shift+F12", "\x1b[24;2~", "\x1b[24;2~"},
+    {"Ctrl+F1", "\x1b[1;5P", "\x1b[1;5P"},
+    {"Ctrl+F2", "\x1b[1;5Q", "\x1b[1;5Q"},
+    {"Ctrl+F6", "\x1b[17;5~", "\x1b[17;5~"},
+    {"Ctrl+F10", "\x1b[21;5~", "\x1b[21;5~"},
+    {"Ctrl+F11", "\x1b[23;5~", "\x1b[23;5~"},
+    {"Ctrl+F12", "\x1b[24;5~", "\x1b[24;5~"},
+    {"Alt+F1", "\x1b[1;3P", "\x1b[1;3P"},
+    {"Alt+F3", "\x1b[1;3R", "\x1b[1;3R"},
+    {"Alt+F7", "\x1b[18;3~", "\x1b[18;3~"},
+    {"Alt+F10", "\x1b[21;3~", "\x1b[21;3~"},
+    {"Alt+F11", "\x1b[23;3~", "\x1b[23;3~"},
+    {"Alt+F12", "\x1b[24;3~", "\x1b[24;3~"},
+    {"Up", "\x1b[A", "\x1b[A"},
+    {"Down", "\x1b[B", "\x1b[B"},
+    {"Right", "\x1b[C", "\x1b[C"},
+    {"Left", "\x1b[D", "\x1b[D"},
+    {"Home", "\x1b[H", "\x1b[H"},
+    {"End", "\x1b[F", "\x1b[F"},
+    {"Page Up", "\x1b[5~", "\x1b[5~"},
+    {"Page Down", "\x1b[6~", "\x1b[6~"},
+    {"Insert", "\x1b[2~", "\x1b[2~"},
+    {"Delete", "\x1b[3~", "\x1b[3~"},
+    // The PC has no Shift with these keys: they come as the plain key.
+    {"Shift+Up", "\x1b[1;2A", "\x1b[A"},
+    {"Shift+End", "\x1b[1;2F", "\x1b[F"},
+    {"Ctrl+Up", "\x1b[1;5A", "\x1b[1;5A"},
+    {"Ctrl+Down", "\x1b[1;5B", "\x1b[1;5B"},
+    {"Ctrl+Right", "\x1b[1;5C", "\x1b[1;5C"},
+    {"Ctrl+Left", "\x1b[1;5D", "\x1b[1;5D"},
+    {"Ctrl+Home", "\x1b[1;5H", "\x1b[1;5H"},
+    {"Ctrl+End", "\x1b[1;5F", "\x1b[1;5F"},
+    {"Ctrl+Page Up", "\x1b[5;5~", "\x1b[5;5~"},
+    {"Ctrl+Page Down", "\x1b[6;5~", "\x1b[6;5~"},
+    {"Ctrl+Insert", "\x1b[2;5~", "\x1b[2;5~"},
+    {"Ctrl+Delete", "\x1b[3;5~", "\x1b[3;5~"},
+    {"Alt+Up", "\x1b[1;3A", "\x1b[1;3A"},
+    {"Alt+Down", "\x1b[1;3B", "\x1b[1;3B"},
+    {"Alt+Right", "\x1b[1;3C", "\x1b[1;3C"},
+    {"Alt+Left", "\x1b[1;3D", "\x1b[1;3D"},
+    {"Alt+Home", "\x1b[1;3H", "\x1b[1;3H"},
+    {"Alt+End", "\x1b[1;3F", "\x1b[1;3F"},
+    {"Alt+Page Up", "\x1b[5;3~", "\x1b[5;3~"},
+    {"Alt+Page Down", "\x1b[6;3~", "\x1b[6;3~"},
+    {"Alt+Insert", "\x1b[2;3~", "\x1b[2;3~"},
+    {"Alt+Delete", "\x1b[3;3~", "\x1b[3;3~"},
+    {"Shift+Tab", "\x1b[Z", "\x1b[Z"},
+    {"Alt+Tab", "\x1b\t", "\x1b\t"},
+    // Ctrl+Tab is a Tab, as an xterm sends it.
+    {"Ctrl+Shift+Tab", "\x1b[1;5Z", "\t"},
+    {"Alt+Enter", "\x1b\r", "\x1b\r"},
+    {"Alt+Backspace", "\x1b\x7f", "\x1b\x7f"},
+    // \033 is Escape too, where \x1b would take the digit or letter after it.
+    {"Alt+Q", "\x1bq", "\x1bq"},
+    {"Alt+P", "\x1bp", "\x1bp"},
+    {"Alt+A", "\033a", "\033a"},
+    {"Alt+L", "\x1bl", "\x1bl"},
+    {"Alt+Z", "\x1bz", "\x1bz"},
+    {"Alt+M", "\x1bm", "\x1bm"},
+    {"Alt+Shift+X: the PC's Alt has no case", "\x1bX", "\x1bx"},
+    {"Alt+1", "\0331", "\0331"},
+    {"Alt+0", "\0330", "\0330"},
+    {"Alt+-", "\x1b-", "\x1b-"},
+    {"Alt+=", "\x1b=", "\x1b="},
+    {"Alt+Shift+8", "\x1b*", "\0338"},
+    {"Alt+]", "\x1b]", "\x1b]"},
+    {"Alt+;", "\x1b;", "\x1b;"},
+    {"Alt+'", "\x1b'", "\x1b'"},
+    {"Alt+`", "\x1b`", "\x1b`"},
+    {"Alt+Backslash", "\x1b\\", "\x1b\\"},
+    {"Alt+,", "\x1b,", "\x1b,"},
+    {"Alt+.", "\x1b.", "\x1b."},
+    {"Alt+/", "\x1b/", "\x1b/"},
+    // The application keypad's keys are the characters on them.
+    {"keypad 0", "\x1bOp", "0"},
+    {"keypad 1", "\x1bOq", "1"},
+    {"keypad 2", "\x1bOr", "2"},
+    {"keypad 3", "\x1bOs", "3"},
+    {"keypad 4", "\x1bOt", "4"},
+    {"keypad 5", "\x1bOu", "5"},
+    {"keypad 6", "\x1bOv", "6"},
+    {"keypad 7", "\x1bOw", "7"},
+    {"keypad 8", "\x1bOx", "8"},
+    {"keypad 9", "\x1bOy", "9"},
+    {"keypad Enter", "\x1bOM", "\r"},
+    {"keypad *", "\x1bOj", "*"},
+    {"keypad +", "\x1bOk", "+"},
+    {"keypad ,", "\x1bOl", ","},
+    {"keypad -", "\x1bOm", "-"},
+    {"keypad .", "\x1bOn", "."},
+    {"keypad /", "\x1bOo", "/"},
+    {"keypad =", "\x1bOX", "="},
+    // Other terminals' forms of the same keys.
+    {"F1 from the Linux console", "\x1b[[A", "\x1bOP"},
+    {"F5 from the Linux console", "\x1b[[E", "\x1b[15~"},
+    {"F1 from a VT220", "\x1b[11~", "\x1bOP"},
+    {"Home from a VT220", "\x1b[1~", "\x1b[H"},
+    {"Shift+F3 from rxvt", "\x1b[25~", "\x1b[1;2R"},
+    {"Ctrl+F1 from rxvt", "\x1b[11^", "\x1b[1;5P"},
+    {"Ctrl+Left from rxvt", "\x1bOd", "\x1b[1;5D"},
+};
+
+TEST(EndToEnd, EveryKeyReachesTheCommandUnderF3AsItsTerminalSendsIt) {
+    Station station;
+    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "keys"}}));
+    // Ctrl+A, which no key in the table sends, stands between the keys.
+    const char kBetween = '\x01';
+    std::string typed;
+    std::size_t expected_bytes = 0;
+    for (const TypedKey& key : kTypedKeys) {
+        typed += key.typed + kBetween;
+        expected_bytes += key.received.size() + 1;
+    }
+    // The reader takes its terminal's raw mode before any key is typed.
+    write_script("bin/keys", "stty raw -echo\ntouch ready\ntimeout --foreground 20 dd bs=1 count=" +
+                                 std::to_string(expected_bytes) + " of=got.bin 2>/dev/null\n");
+    ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
+    PtyHarness& p = *station.program;
+    p.send(xterm::kF3);
+    ASSERT_TRUE(station.wait_for_file("ready"));
+
+    p.send(typed);
+
+    // A key lost on the way leaves the reader waiting until its time is up.
+    ASSERT_TRUE(p.wait_until([&] { return station.menu_shown(); }, 30s));
+    const std::string got = read_file("got.bin");
+    std::size_t at = 0;
+    for (const TypedKey& key : kTypedKeys) {
+        const std::size_t from = std::min(at, got.size());
+        const std::size_t end = std::min(got.find(kBetween, from), got.size());
+        EXPECT_EQ(got.substr(from, end - from), key.received) << key.name;
+        at = end + 1;
+    }
+    EXPECT_EQ(got.size(), expected_bytes);
     station.quit();
 }
 
