@@ -86,7 +86,24 @@ TEST_F(PtyRunner, ColoursMapToTheSixteenPcColours) {
         {"36", 0x03},
         {"1", 0x0F},
         {"1;31", 0x0C},
+        {"90", 0x08},
         {"91", 0x0C},
+        {"92", 0x0A},
+        {"93", 0x0E},
+        {"94", 0x09},
+        {"95", 0x0D},
+        {"96", 0x0B},
+        {"97", 0x0F},
+        {"30", 0x00},
+        {"37", 0x07},
+        {"41", 0x47},
+        {"42", 0x27},
+        {"43", 0x67},
+        {"45", 0x57},
+        {"46", 0x37},
+        {"101", 0x47},
+        {"38;5;8", 0x08},
+        {"38;5;12", 0x09},
         {"44", 0x17},
         {"104", 0x17},
         {"7", 0x70},
@@ -201,6 +218,46 @@ TEST_F(PtyRunner, OutputWrittenJustBeforeTheEndIsNotLost) {
         EXPECT_EQ(cells(2, 1, 4), "LAST");
         EXPECT_EQ(model.col(), 5);
     }
+}
+
+TEST_F(PtyRunner, OutputOfAProgramLeftRunningIsShownUntilItPauses) {
+    // The command ends while what it started still writes, holding the
+    // terminal open: that output is read on to its end.
+    program("burst", R"((trap '' HUP; seq -f "line %g" 0 49999 | tr '\n' '\r'; printf '\nLAST') &
+sleep 0.02)");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        model.screen_mode(0);
+        run("burst");
+        EXPECT_EQ(cells(1, 1, 10), "line 49999");
+        EXPECT_EQ(cells(2, 1, 4), "LAST");
+    }
+}
+
+TEST_F(PtyRunner, TheOuterTerminalsSizeVariablesDoNotReachTheCommand) {
+    const ScopedEnv lines("LINES", "50");
+    const ScopedEnv columns("COLUMNS", "132");
+    const ScopedEnv term("TERM", "vt52");
+    program("size", R"(printf '%s %s %s' "${LINES-none}" "${COLUMNS-none}" "$TERM" > env.txt)");
+    run("size");
+    EXPECT_EQ(read_file("env.txt"), "none none xterm");
+}
+
+TEST_F(PtyRunner, AComspecWithoutADirectoryIsFoundAlongPath) {
+    std::filesystem::create_directory("bin");
+    write_executable("bin/inbin", "#!/bin/sh\nprintf '%s' \"$*\" > inbin.txt\n");
+    program("here", R"(printf '%s' "$*" > here.txt)");
+    // An empty entry of PATH is the current directory.
+    for (const std::string& path :
+         {dir.path() + "/bin:/usr/bin:/bin", std::string("/usr/bin::/bin")}) {
+        const ScopedEnv search("PATH", path);
+        const ScopedEnv comspec("COMSPEC", path.starts_with("/usr") ? "here" : "inbin");
+        run("call extern.bat");
+    }
+    EXPECT_EQ(read_file("inbin.txt"), "/C call extern.bat");
+    EXPECT_EQ(read_file("here.txt"), "/C call extern.bat");
+    const ScopedEnv search("PATH", "/usr/bin:/bin");
+    const ScopedEnv comspec("COMSPEC", "here");
+    EXPECT_THROW(run("call extern.bat"), RunError) << "the current directory is not on PATH";
 }
 
 TEST_F(PtyRunner, TheCommandHasAnXtermOf80By25) {

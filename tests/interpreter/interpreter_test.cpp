@@ -105,6 +105,18 @@ const Case kCases[] = {
      "",
      {"tfpcx|a", "tfpcx|b", "pctnc|c"},
      {{"out.txt", "first\r\nout of tfpcx\n"}}},
+    {"output redirection replaces a longer file whole",
+     {{"f.txt", "an older and longer line\r\n"}},
+     "echo new>f.txt",
+     "",
+     {},
+     {{"f.txt", "new\r\n"}}},
+    {"a redirection's file name ends at a bar",
+     {},
+     "tfpcx a >out.txt|b",
+     "",
+     {"tfpcx|a||b"},
+     {{"out.txt", "out of tfpcx\n"}}},
     {"a remark redirects nothing; labels are skipped",
      {{"rem.bat", "@echo off\r\nrem > made.txt\r\n:label\r\nREM tfpcx no\r\n"}},
      "rem",
@@ -167,6 +179,12 @@ TEST(Interpreter, FindsProgramsByNameInAnyCaseWithOrWithoutExtension) {
     write_stand_in("NC.EXE");
     std::filesystem::create_directory("bin");
     write_stand_in("bin/OnPath");
+    // Where several extensions fit, .com comes before .exe, and .exe before .bat.
+    write_stand_in("both.exe");
+    write_stand_in("both.com");
+    write_file("both.bat", "@echo off\r\ntfpcx from-bat\r\n");
+    write_stand_in("other.exe");
+    write_file("other.bat", "@echo off\r\ntfpcx from-bat\r\n");
     const std::string path = dir.path() + "/bin:/usr/bin:/bin";
 
     struct Lookup {
@@ -174,9 +192,10 @@ TEST(Interpreter, FindsProgramsByNameInAnyCaseWithOrWithoutExtension) {
         const char* call;
     };
     const Lookup lookups[] = {
-        {"TFPCX one", "tfpcx|one"},     {"Tfpcx.exe two", "tfpcx|two"},
-        {"nc three", "NC.EXE|three"},   {"nc.exe four", "NC.EXE|four"},
-        {"onpath five", "OnPath|five"},
+        {"TFPCX one", "tfpcx|one"},         {"Tfpcx.exe two", "tfpcx|two"},
+        {"nc three", "NC.EXE|three"},       {"nc.exe four", "NC.EXE|four"},
+        {"onpath five", "OnPath|five"},     {"both six", "both.com|six"},
+        {"other seven", "other.exe|seven"},
     };
     std::vector<std::string> expected;
     for (const Lookup& l : lookups) {

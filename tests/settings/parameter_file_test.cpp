@@ -7,6 +7,7 @@
 #include "tests/support/crlf.h"
 #include "tests/support/failure_codes.h"
 #include "tests/support/settings_files.h"
+#include "tests/support/sync_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,49 @@ TEST(ParameterSaving, ADirectoryInPlaceOfTheFileStaysAndFails) {
     ASSERT_EQ(0, ::stat(kParameterFileName, &st));
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
+}
+
+// A save's data is on the disk before the file takes velotar.dat's name, and
+// the new name is on the disk after: a power cut leaves the old file or the
+// new one, never an empty one.
+TEST(SavedParameters, AreSyncedUnderTheTemporaryNameAndThenTheDirectory) {
+    TempDir dir;
+    write_default_parameters();
+    DriverSettings changed = defaults();
+    changed.tfpcx_com = "3";
+    const auto calls = sync_calls([&] { write_parameters(changed); });
+    if (!calls) GTEST_SKIP() << "this system cannot catch a process's syncs";
+    const std::string saved = read_file(kParameterFileName);
+    EXPECT_EQ(parameter_file_text(changed), saved);
+    const std::string here = std::filesystem::current_path().string();
+    ASSERT_EQ(calls->size(), 2u);
+    EXPECT_EQ((*calls)[0].path.substr(0, here.size() + 13), here + "/velotar.dat.");
+    EXPECT_EQ((*calls)[0].path.size(), here.size() + 19) << (*calls)[0].path;
+    EXPECT_EQ((*calls)[0].size, static_cast<long long>(saved.size()));
+    EXPECT_EQ((*calls)[1].path, here);
+}
+
+// velotar.dat is the operator's file: its mode follows the umask, as a file
+// the operator made would.
+TEST(SavedParameters, TakeTheModeTheUmaskGives) {
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {0, 0666}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        TempDir dir;
+        const mode_t before = ::umask(c.umask);
+        write_default_parameters();
+        struct stat made {};
+        ::stat(kParameterFileName, &made);
+        write_parameters(defaults());
+        struct stat saved {};
+        ::stat(kParameterFileName, &saved);
+        ::umask(before);
+        EXPECT_EQ(made.st_mode & 07777, c.mode);
+        EXPECT_EQ(saved.st_mode & 07777, c.mode);
+    }
 }
 
 } // namespace

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vt::testing {
 namespace {
 
@@ -41,6 +46,51 @@ TEST(Capabilities, MultiplexersGetWhatTheyPassOn) {
         EXPECT_EQ(caps.repeat, c.repeat);
         EXPECT_EQ(caps.colors, c.colors);
     }
+}
+
+// What the terminfo entry of a TERM gives, found in a child process: the
+// entry is loaded once per process.
+std::string drawn_on(const std::string& term) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        setenv("TERM", term.c_str(), 1);
+        for (const char* name : {"TMUX", "STY", "COLORTERM"}) unsetenv(name);
+        const TerminalCapabilities caps = capabilities_from_environment();
+        const char* colors = caps.colors == ColorDepth::eight     ? "8 colours"
+                             : caps.colors == ColorDepth::sixteen ? "16 colours"
+                                                                  : "24-bit colour";
+        const std::string text =
+            std::string(colors) + (caps.back_color_erase ? ", erasing in colour" : "");
+        (void)!write(out[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    return text;
+}
+
+TEST(Capabilities, TheTerminfoEntrysColoursAndErasingAreUsed) {
+    const struct {
+        const char* term;
+        const char* drawn;
+    } cases[] = {
+        {"xterm-16color", "16 colours, erasing in colour"},
+        {"rxvt-16color", "16 colours, erasing in colour"},
+        {"xterm-256color", "16 colours, erasing in colour"},
+        {"xterm", "8 colours, erasing in colour"},
+        {"linux", "8 colours, erasing in colour"},
+        {"screen", "8 colours"},
+        {"vt100", "8 colours"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(drawn_on(c.term), c.drawn) << c.term;
 }
 
 } // namespace

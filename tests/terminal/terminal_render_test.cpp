@@ -331,6 +331,23 @@ TEST(Render, TooSmallNoticeFitsOneLine) {
     EXPECT_EQ(term.scrolled_lines(), 0);
 }
 
+TEST(Render, TooSmallNoticeStaysOutOfTheLastColumnAtEveryWidth) {
+    const std::string notice = "Please make this terminal at least 80x25 (it is ";
+    for (int cols = 2; cols < 80; ++cols) {
+        SCOPED_TRACE(cols);
+        TerminalEmulator term(24, cols);
+        term.feed(std::string(static_cast<std::size_t>(cols) * 24, 'x'));
+        term.feed(render_too_small(24, cols));
+        const std::string row = term.row_text(1);
+        const std::string want = notice + std::to_string(cols) + "x24)";
+        const std::size_t shown = std::min(want.size(), static_cast<std::size_t>(cols - 1));
+        EXPECT_EQ(row.substr(0, shown), want.substr(0, shown));
+        EXPECT_EQ(term.cell_char(1, cols), U' ');
+        for (int r = 2; r <= 24; ++r) EXPECT_EQ(term.row_text(r), std::string(cols, ' ')) << r;
+        EXPECT_EQ(term.scrolled_lines(), 0);
+    }
+}
+
 TEST(Render, LeavingPutsThePromptBelowTheProgramsLine) {
     ScreenImage image = menu_like_image();
     TerminalEmulator term;
