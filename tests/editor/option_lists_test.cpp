@@ -1,11 +1,15 @@
 #include "console/testing/headless.h"
 #include "console/testing/temp_dir.h"
 #include "editor/option_lists.h"
+#include "editor/parameter_editor.h"
+#include "settings/parameter_file.h"
+#include "tests/support/case_names.h"
 #include "tests/support/keys.h"
 #include "tests/support/settings_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,32 +35,136 @@ TEST(OptionLists, EveryListHasOneWidthAndEachScreenRowOneList) {
     EXPECT_EQ(option_list_at(Driver::pctnc, kPctncFixedRow), nullptr);
 }
 
-TEST(OptionLists, ListsHoldTheDisplayTextsInOrder) {
-    struct Case {
-        Parameter parameter;
-        std::vector<std::string> entries;
-    };
-    const Case cases[] = {
-        {Parameter::pctnc_com, {"1", "2", "3", "4"}},
-        {Parameter::pctnc_irq, {"3", "4", "5", "7"}},
-        {Parameter::pctnc_baud,
-         {"1200  ", "2400  ", "4800  ", "9600  ", "19200 ", "38400 ", "57600 ", "115200"}},
-        {Parameter::terminal_mode, {"NO\xff", "YES"}},
-        {Parameter::tfpcx_com, {"1", "2", "3", "4"}},
-        {Parameter::tfpcx_baud, {"300 ", "1200", "2400", "4800", "9600"}},
-        {Parameter::tfpcx_buffers,
-         {"100 ", "200 ", "300 ", "400 ", "500 ", "600 ", "700 ", "800 ", "900 ", "1000", "1100",
-          "1200", "1300", "1400"}},
-        {Parameter::tfpcx_channels, {"10", "20", "30", "40"}},
-        {Parameter::tfpcx_ini, {"NO\xff", "YES"}},
-    };
-    for (const Case& c : cases) {
-        const OptionList& list = option_lists()[static_cast<std::size_t>(c.parameter)];
-        EXPECT_EQ(list.parameter, c.parameter);
-        EXPECT_EQ(std::vector<std::string>(list.entries.begin(), list.entries.end()), c.entries);
-        EXPECT_EQ(list.last_number(), 9 + static_cast<int>(c.entries.size()));
+// velotar.dat as the editor saves it: the stored values, the parameter on
+// the given row of the driver's panel started at start, Right pressed that
+// many times, then F10.
+std::string saved_after_rights(Driver driver, int row, std::string DriverSettings::*field,
+                               const std::string& start, int rights) {
+    TempDir dir;
+    Headless h;
+    Console console{h.platform()};
+    console.console_screen_mode(0);
+    DriverSettings settings = default_settings();
+    settings.*field = start;
+    write_file(kParameterFileName, parameter_file_text(settings));
+    EditorState state;
+    for (int r = 6; r < row; r += 2) h.keys.add(kDown);
+    for (int i = 0; i < rights; ++i) h.keys.add(kRight);
+    h.keys.add(kF10);
+    run_parameter_editor(console, shipped_colours_config(), settings, state, SharedFlags{}, driver);
+    return read_file("velotar.dat");
+}
+
+// Each list written out in full: Right from its first entry steps through
+// every one, byte for byte as velotar.dat stores it, and stops at the last.
+struct ListCase {
+    const char* name;
+    Driver driver;
+    int row;
+    Parameter parameter;
+    std::string DriverSettings::*field;
+    std::vector<std::string> entries;
+    // The PCTNC COM port only: the IRQ saved along with each entry.
+    std::vector<std::string> paired_irq;
+};
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ListCase kListCases[] = {
+    {"PCTNC COM port",
+     Driver::pctnc,
+     6,
+     Parameter::pctnc_com,
+     &DriverSettings::pctnc_com,
+     {"1", "2", "3", "4"},
+     {"4", "3", "5", "7"}},
+    {"PCTNC IRQ",
+     Driver::pctnc,
+     8,
+     Parameter::pctnc_irq,
+     &DriverSettings::pctnc_irq,
+     {"3", "4", "5", "7"},
+     {}},
+    {"PCTNC baud rate",
+     Driver::pctnc,
+     10,
+     Parameter::pctnc_baud,
+     &DriverSettings::pctnc_baud,
+     {"1200  ", "2400  ", "4800  ", "9600  ", "19200 ", "38400 ", "57600 ", "115200"},
+     {}},
+    {"terminal mode",
+     Driver::pctnc,
+     14,
+     Parameter::terminal_mode,
+     &DriverSettings::terminal_mode,
+     {"NO\xff", "YES"},
+     {}},
+    {"TFPCX COM port",
+     Driver::tfpcx,
+     6,
+     Parameter::tfpcx_com,
+     &DriverSettings::tfpcx_com,
+     {"1", "2", "3", "4"},
+     {}},
+    {"TFPCX baud rate",
+     Driver::tfpcx,
+     8,
+     Parameter::tfpcx_baud,
+     &DriverSettings::tfpcx_baud,
+     {"300 ", "1200", "2400", "4800", "9600"},
+     {}},
+    {"TFPCX buffers",
+     Driver::tfpcx,
+     10,
+     Parameter::tfpcx_buffers,
+     &DriverSettings::tfpcx_buffers,
+     {"100 ", "200 ", "300 ", "400 ", "500 ", "600 ", "700 ", "800 ", "900 ", "1000", "1100",
+      "1200", "1300", "1400"},
+     {}},
+    {"TFPCX channels",
+     Driver::tfpcx,
+     12,
+     Parameter::tfpcx_channels,
+     &DriverSettings::tfpcx_channels,
+     {"10", "20", "30", "40"},
+     {}},
+    {"TFPCX.INI loaded",
+     Driver::tfpcx,
+     14,
+     Parameter::tfpcx_ini,
+     &DriverSettings::tfpcx_ini,
+     {"NO\xff", "YES"},
+     {}},
+};
+
+class SavedOptions : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(SavedOptions, RightStepsThroughEveryEntryAndF10SavesItByteForByte) {
+    const ListCase& c = GetParam();
+    const DriverSettings stored = default_settings();
+    const std::vector<std::string> file_order = {
+        stored.tfpcx_com,      stored.tfpcx_baud, stored.tfpcx_buffers,
+        stored.tfpcx_channels, stored.tfpcx_ini,  stored.pctnc_com,
+        stored.pctnc_irq,      stored.pctnc_baud, stored.terminal_mode};
+    const auto slot = static_cast<std::size_t>(c.parameter);
+    const int count = static_cast<int>(c.entries.size());
+    // One Right more than the list has entries: the last one stays.
+    for (int rights = 0; rights <= count; ++rights) {
+        const std::size_t entry = static_cast<std::size_t>(std::min(rights, count - 1));
+        std::vector<std::string> values = file_order;
+        values[slot] = c.entries[entry];
+        if (!c.paired_irq.empty()) {
+            values[static_cast<std::size_t>(Parameter::pctnc_irq)] =
+                rights == 0 ? stored.pctnc_irq : c.paired_irq[entry];
+        }
+        EXPECT_EQ(saved_after_rights(c.driver, c.row, c.field, c.entries.front(), rights),
+                  parameter_file_bytes(values))
+            << rights << " times Right";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, SavedOptions, ::testing::ValuesIn(kListCases), CaseName());
 
 TEST(SyncOptionIndices, FindsExactTextsAndKeepsTheNumberOfOthers) {
     EditorState state;
