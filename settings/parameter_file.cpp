@@ -4,11 +4,12 @@
 #include "console/text_file.h"
 #include "settings/credits.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <string_view>
-#include <sys/stat.h>
 #include <utility>
 
 namespace vt {

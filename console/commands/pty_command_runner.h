@@ -6,9 +6,9 @@
 // takes them. While it runs the program sleeps until there is something to
 // do: output, a key, room for input, a signal or the command's end.
 
-#include <string>
-
 #include "console/platform.h"
+
+#include <string>
 
 namespace vt {
 

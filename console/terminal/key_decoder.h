@@ -15,6 +15,7 @@
 // terminal that sends Alt that way.
 
 #include "console/key_text.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

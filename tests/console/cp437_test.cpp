@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <iconv.h>
+
+#include <cstdint>
 
 namespace vt::testing {
 namespace {

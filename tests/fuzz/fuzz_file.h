@@ -5,12 +5,13 @@
 
 #include "console/run_error.h"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace vt::fuzz {
 

@@ -7,11 +7,12 @@
 #include "settings/parameter_file.h"
 #include "tests/fuzz/fuzz_file.h"
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
 #include <string_view>
 

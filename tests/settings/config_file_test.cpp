@@ -12,10 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <map>
 #include <string>
-#include <sys/stat.h>
 
 namespace vt::testing {
 namespace {

@@ -11,19 +11,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
 #include <fcntl.h>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <random>
-#include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace vt::testing {

@@ -2,10 +2,11 @@
 
 #include "console/run_error.h"
 
-#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <stdexcept>
 
 namespace vt::testing {
 

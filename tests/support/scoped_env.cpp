@@ -1,7 +1,8 @@
 #include "tests/support/scoped_env.h"
 
-#include <cstdlib>
 #include <stdlib.h>
+
+#include <cstdlib>
 
 namespace vt::testing {
 

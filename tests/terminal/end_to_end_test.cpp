@@ -13,15 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
 #include <sstream>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vt::testing {
