@@ -4,10 +4,12 @@
 // screen model and the interval timer, and keeps the registered error handler
 // and the handling state.
 //
-// Every operation is a checkpoint: before it does anything, a due firing of
-// the interval timer runs its handler. The handler never runs in the middle
-// of an operation, while it runs already, in the handling state, or while the
-// timer is off.
+// Every operation on the screen, the keyboard and its lights, pauses, the
+// timer's start and commands is a checkpoint: before it does anything, a due
+// firing of the interval timer runs its handler. Switching the timer off, the
+// failure bookkeeping and the program's end are none. The handler never runs
+// in the middle of an operation, while it runs already, in the handling
+// state, or while the timer is off.
 
 #include "console/platform.h"
 #include "console/run_error.h"
