@@ -230,7 +230,7 @@ TEST(SyncOptionIndices, NeverTurnsAMarkerBackToGreen) {
     EXPECT_EQ(state.right_marker_color, 12);
 }
 
-class StepOptionTest : public ::testing::Test {
+class StepOption : public ::testing::Test {
   protected:
     void SetUp() override { console.console_screen_mode(0); }
 
@@ -248,7 +248,7 @@ class StepOptionTest : public ::testing::Test {
     DriverSettings settings = default_settings();
 };
 
-TEST_F(StepOptionTest, PctncComPortWritesItsIrq) {
+TEST_F(StepOption, PctncComPortWritesItsIrq) {
     struct Case {
         std::string com;
         std::string irq;
@@ -272,7 +272,7 @@ TEST_F(StepOptionTest, PctncComPortWritesItsIrq) {
     }
 }
 
-TEST_F(StepOptionTest, IrqAndTfpcxComPortWriteOnlyThemselves) {
+TEST_F(StepOption, IrqAndTfpcxComPortWriteOnlyThemselves) {
     settings.pctnc_com = "2";
     settings.pctnc_irq = "3";
     step(Driver::pctnc, 8, +1);
@@ -284,7 +284,7 @@ TEST_F(StepOptionTest, IrqAndTfpcxComPortWriteOnlyThemselves) {
     EXPECT_EQ(settings.pctnc_irq, "4");
 }
 
-TEST_F(StepOptionTest, MarkersTurnGreenOnlyOneEntryAwayFromTheirEnd) {
+TEST_F(StepOption, MarkersTurnGreenOnlyOneEntryAwayFromTheirEnd) {
     struct Case {
         Driver driver;
         int row;
@@ -320,7 +320,7 @@ TEST_F(StepOptionTest, MarkersTurnGreenOnlyOneEntryAwayFromTheirEnd) {
     }
 }
 
-TEST_F(StepOptionTest, TerminalModeNoTurnsTheLeftMarkerRedOnTheNextPass) {
+TEST_F(StepOption, TerminalModeNoTurnsTheLeftMarkerRedOnTheNextPass) {
     settings.terminal_mode = "YES";
     step(Driver::pctnc, 14, -1);
     EXPECT_EQ(settings.terminal_mode, "NO\xff");
@@ -332,7 +332,7 @@ TEST_F(StepOptionTest, TerminalModeNoTurnsTheLeftMarkerRedOnTheNextPass) {
     EXPECT_EQ(cells_text(console.model(), 14, 27, 29), "NO\xff");
 }
 
-TEST_F(StepOptionTest, EveryNumberOfTheEditedDriverMoves) {
+TEST_F(StepOption, EveryNumberOfTheEditedDriverMoves) {
     settings.pctnc_com = "2";
     sync_option_indices(state, settings);
     const auto before = state.option_index;
@@ -343,7 +343,7 @@ TEST_F(StepOptionTest, EveryNumberOfTheEditedDriverMoves) {
     }
 }
 
-TEST_F(StepOptionTest, FixedPctncRowChangesNoTextButMovesTheNumbers) {
+TEST_F(StepOption, FixedPctncRowChangesNoTextButMovesTheNumbers) {
     sync_option_indices(state, settings);
     const DriverSettings before = settings;
     const auto numbers = state.option_index;
@@ -360,7 +360,7 @@ TEST_F(StepOptionTest, FixedPctncRowChangesNoTextButMovesTheNumbers) {
     EXPECT_EQ(cells_text(console.model(), 10, 27, 31), "38400");
 }
 
-TEST_F(StepOptionTest, TextInNoListTakesTheEntryItsCarriedNumberSelects) {
+TEST_F(StepOption, TextInNoListTakesTheEntryItsCarriedNumberSelects) {
     struct Case {
         int earlier_right_presses_on_com_row;
         int delta;

@@ -4,6 +4,7 @@
 #include "screens/main_screen.h"
 #include "screens/status_panels.h"
 #include "settings/parameter_file.h"
+#include "tests/support/case_names.h"
 #include "tests/support/keys.h"
 #include "tests/support/settings_files.h"
 
@@ -24,11 +25,16 @@ const std::string kStored =
 
 // The main screen as the main loop leaves it, with the editor run over it the
 // way the main loop calls it.
-class EditorTest : public ::testing::Test {
+class ParameterEditor : public ::testing::Test {
   protected:
     // velotar.dat as the start-up read it, and the main screen drawn from it.
     void SetUp() override {
         write_file("velotar.dat", kStored);
+        draw_main_screen();
+    }
+
+    // The main screen as the main loop draws it before each use of the editor.
+    void draw_main_screen() {
         console.console_screen_mode(0);
         console.console_color(7, 0);
         console.console_clear();
@@ -80,41 +86,52 @@ class EditorTest : public ::testing::Test {
     SharedFlags flags;
 };
 
-TEST_F(EditorTest, EntryMarksTheComRowInTheColoursOfItsValue) {
-    struct Case {
-        Driver driver;
-        std::string com;
-        int left_col;
-        int right_col;
-        int left_color;
-        int right_color;
-    };
-    const Case cases[] = {
-        {Driver::pctnc, "1", 24, 38, 12, 10}, {Driver::pctnc, "4", 24, 38, 10, 12},
-        {Driver::pctnc, "2", 24, 38, 10, 10}, {Driver::tfpcx, "1", 63, 77, 12, 10},
-        {Driver::tfpcx, "4", 63, 77, 10, 12}, {Driver::tfpcx, "3", 63, 77, 10, 10},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        state = EditorState{};
-        settings.pctnc_com = c.com;
-        settings.tfpcx_com = c.com;
-        ASSERT_FALSE(edit(c.driver, {}));
-        EXPECT_EQ(at(6, c.left_col).ch, '<') << c.com;
-        EXPECT_EQ(at(6, c.left_col).attr, attr(c.left_color, 0)) << c.com;
-        EXPECT_EQ(at(6, c.right_col).ch, '>') << c.com;
-        EXPECT_EQ(at(6, c.right_col).attr, attr(c.right_color, 0)) << c.com;
-        expect_markers_only_on(6, c.left_col, c.right_col);
-        // The first pass erases in the help bar's colours; the screen settles
-        // once the next pass has erased again in the marker's.
-        for (int row : {14, 8}) {
-            EXPECT_EQ(at(row, c.left_col).attr, attr(c.right_color, 0)) << row;
-            EXPECT_EQ(at(row, c.right_col).attr, attr(c.right_color, 0)) << row;
-        }
+// Each row below starts the editor afresh on a driver whose COM port is at an
+// end of its list or between.
+struct EntryCase {
+    const char* name;
+    Driver driver;
+    std::string com;
+    int left_col;
+    int right_col;
+    int left_color;
+    int right_color;
+};
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EditorEntry : public ParameterEditor, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EditorEntry, MarksTheComRowInTheColoursOfItsValue) {
+    const EntryCase& c = GetParam();
+    settings.pctnc_com = c.com;
+    settings.tfpcx_com = c.com;
+    ASSERT_FALSE(edit(c.driver, {}));
+    EXPECT_EQ(at(6, c.left_col).ch, '<');
+    EXPECT_EQ(at(6, c.left_col).attr, attr(c.left_color, 0));
+    EXPECT_EQ(at(6, c.right_col).ch, '>');
+    EXPECT_EQ(at(6, c.right_col).attr, attr(c.right_color, 0));
+    expect_markers_only_on(6, c.left_col, c.right_col);
+    // The first pass erases in the help bar's colours; the screen settles
+    // once the next pass has erased again in the marker's.
+    for (int row : {14, 8}) {
+        EXPECT_EQ(at(row, c.left_col).attr, attr(c.right_color, 0)) << row;
+        EXPECT_EQ(at(row, c.right_col).attr, attr(c.right_color, 0)) << row;
     }
 }
 
-TEST_F(EditorTest, ShowsTheHelpBarOverTheKeyBar) {
+INSTANTIATE_TEST_SUITE_P(
+    Ports, EditorEntry,
+    ::testing::Values(EntryCase{"PCTNC on COM 1", Driver::pctnc, "1", 24, 38, 12, 10},
+                      EntryCase{"PCTNC on COM 4", Driver::pctnc, "4", 24, 38, 10, 12},
+                      EntryCase{"PCTNC on COM 2", Driver::pctnc, "2", 24, 38, 10, 10},
+                      EntryCase{"TFPCX on COM 1", Driver::tfpcx, "1", 63, 77, 12, 10},
+                      EntryCase{"TFPCX on COM 4", Driver::tfpcx, "4", 63, 77, 10, 12},
+                      EntryCase{"TFPCX on COM 3", Driver::tfpcx, "3", 63, 77, 10, 10}),
+    CaseName());
+
+TEST_F(ParameterEditor, ShowsTheHelpBarOverTheKeyBar) {
     ASSERT_FALSE(edit(Driver::pctnc, {}));
     EXPECT_EQ(text(23, 1, 78), "UP/DOWN Move..   LEFT/RIGHT Change..   F10 Save changes   ESC"
                                " Oeps! Go back.. ");
@@ -140,34 +157,41 @@ TEST_F(EditorTest, ShowsTheHelpBarOverTheKeyBar) {
     EXPECT_EQ(text(23, 79, 80), "  ");
 }
 
-TEST_F(EditorTest, UpAndDownWrapAndLeaveNoMarkerBehind) {
-    struct Case {
-        std::vector<std::string> keys;
-        int row;
-    };
-    const Case cases[] = {
-        {{kUp}, 14},
-        {{kDown}, 8},
-        {{kDown, kDown, kDown, kDown}, 14},
-        {{kDown, kDown, kDown, kDown, kDown}, 6},
-        {{kUp, kUp, kUp}, 10},
-        {{kUp, kDown, kDown, kUp, kUp}, 14},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        ASSERT_FALSE(edit(Driver::tfpcx, c.keys));
-        EXPECT_EQ(state.cursor_row, c.row);
-        expect_markers_only_on(c.row, 63, 77);
-        // the erasing blanks are black, whatever the help bar left in force
-        for (int r : {c.row - 2, c.row + 2}) {
-            const int row = r < 6 ? 14 : r > 14 ? 6 : r;
-            EXPECT_EQ(attr_bg(at(row, 63).attr), 0) << row;
-            EXPECT_EQ(attr_bg(at(row, 77).attr), 0) << row;
-        }
+struct MoveCase {
+    const char* name;
+    std::vector<std::string> keys;
+    int row;
+};
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EditorCursor : public ParameterEditor, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(EditorCursor, UpAndDownWrapAndLeaveNoMarkerBehind) {
+    const MoveCase& c = GetParam();
+    ASSERT_FALSE(edit(Driver::tfpcx, c.keys));
+    EXPECT_EQ(state.cursor_row, c.row);
+    expect_markers_only_on(c.row, 63, 77);
+    // the erasing blanks are black, whatever the help bar left in force
+    for (int r : {c.row - 2, c.row + 2}) {
+        const int row = r < 6 ? 14 : r > 14 ? 6 : r;
+        EXPECT_EQ(attr_bg(at(row, 63).attr), 0) << row;
+        EXPECT_EQ(attr_bg(at(row, 77).attr), 0) << row;
     }
 }
 
-TEST_F(EditorTest, MovingKeepsThePanelFrameAndTurnsTheMarkersGreen) {
+INSTANTIATE_TEST_SUITE_P(
+    Moves, EditorCursor,
+    ::testing::Values(
+        MoveCase{"Up from the first row to the last", {kUp}, 14}, MoveCase{"Down", {kDown}, 8},
+        MoveCase{"four times Down to the last row", {kDown, kDown, kDown, kDown}, 14},
+        MoveCase{"five times Down back to the first row", {kDown, kDown, kDown, kDown, kDown}, 6},
+        MoveCase{"three times Up", {kUp, kUp, kUp}, 10},
+        MoveCase{"Up and Down mixed", {kUp, kDown, kDown, kUp, kUp}, 14}),
+    CaseName());
+
+TEST_F(ParameterEditor, MovingKeepsThePanelFrameAndTurnsTheMarkersGreen) {
     // COM "4" reddens ">"; on the baud row "1200" it is green again.
     settings.tfpcx_com = "4";
     console.model().put_cell(8, 43, Cell{'?', 0x07});
@@ -179,34 +203,59 @@ TEST_F(EditorTest, MovingKeepsThePanelFrameAndTurnsTheMarkersGreen) {
     EXPECT_EQ(text(15, 50, 50), "\xc4");
 }
 
-TEST_F(EditorTest, RightAndLeftClampAtBothEndsWithRedMarkers) {
-    struct Step {
-        std::string key;
-        std::string value;
-        int left_color;
-        int right_color;
-    };
-    // TFPCX sending baud rate, stored "1200" (the second entry)
-    const Step steps[] = {
-        {kLeft, "300 ", 12, 10},  {kLeft, "300 ", 12, 10},  {kRight, "1200", 10, 10},
-        {kRight, "2400", 10, 10}, {kRight, "4800", 10, 10}, {kRight, "9600", 10, 12},
-        {kRight, "9600", 10, 12}, {kLeft, "4800", 10, 10},
-    };
-    std::vector<std::string> keys{kDown};
-    for (const Step& s : steps) {
-        keys.push_back(s.key);
-        SetUp();
-        state = EditorState{};
-        settings = default_settings();
-        ASSERT_FALSE(edit(Driver::tfpcx, keys));
-        EXPECT_EQ(settings.tfpcx_baud, s.value) << keys.size();
-        EXPECT_EQ(text(8, 66, 69), s.value) << keys.size();
-        EXPECT_EQ(at(8, 63).attr, attr(s.left_color, 0)) << keys.size();
-        EXPECT_EQ(at(8, 77).attr, attr(s.right_color, 0)) << keys.size();
-    }
+// The TFPCX sending baud rate, stored "1200" (the second entry): after Down,
+// each case presses the keys of the case before it and one more.
+struct ClampCase {
+    std::string name;
+    std::vector<std::string> keys;
+    std::string value;
+    int left_color;
+    int right_color;
+};
+void PrintTo(const ClampCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(EditorTest, RightOnThePctncComPortChoosesItsIrqAtOnce) {
+std::vector<ClampCase> clamp_cases() {
+    const struct {
+        std::string key;
+        const char* key_name;
+        const char* value;
+        int left_color;
+        int right_color;
+    } steps[] = {
+        {kLeft, "Left", "300 ", 12, 10},   {kLeft, "Left", "300 ", 12, 10},
+        {kRight, "Right", "1200", 10, 10}, {kRight, "Right", "2400", 10, 10},
+        {kRight, "Right", "4800", 10, 10}, {kRight, "Right", "9600", 10, 12},
+        {kRight, "Right", "9600", 10, 12}, {kLeft, "Left", "4800", 10, 10},
+    };
+    std::vector<ClampCase> cases;
+    ClampCase c{"Down", {kDown}, "", 0, 0};
+    for (const auto& step : steps) {
+        c.name += std::string(" ") + step.key_name;
+        c.keys.push_back(step.key);
+        c.value = step.value;
+        c.left_color = step.left_color;
+        c.right_color = step.right_color;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+class EditorSteps : public ParameterEditor, public ::testing::WithParamInterface<ClampCase> {};
+
+TEST_P(EditorSteps, RightAndLeftClampAtBothEndsWithRedMarkers) {
+    const ClampCase& c = GetParam();
+    ASSERT_FALSE(edit(Driver::tfpcx, c.keys));
+    EXPECT_EQ(settings.tfpcx_baud, c.value);
+    EXPECT_EQ(text(8, 66, 69), c.value);
+    EXPECT_EQ(at(8, 63).attr, attr(c.left_color, 0));
+    EXPECT_EQ(at(8, 77).attr, attr(c.right_color, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(BaudRate, EditorSteps, ::testing::ValuesIn(clamp_cases()), CaseName());
+
+TEST_F(ParameterEditor, RightOnThePctncComPortChoosesItsIrqAtOnce) {
     ASSERT_FALSE(edit(Driver::pctnc, {kRight}));
     EXPECT_EQ(text(6, 27, 27), "2");
     EXPECT_EQ(text(8, 27, 27), "3");
@@ -215,16 +264,17 @@ TEST_F(EditorTest, RightOnThePctncComPortChoosesItsIrqAtOnce) {
     EXPECT_EQ(text(8, 27, 27), "7");
 }
 
-TEST_F(EditorTest, PctncRowTwelveIsFixedAndTfpcxRowTwelveEditsChannels) {
-    const std::string before =
-        text(6, 27, 32) + text(8, 27, 32) + text(10, 27, 32) + text(12, 27, 32) + text(14, 27, 32);
+TEST_F(ParameterEditor, PctncRowTwelveShowsBothMarkersRedFromTheSecondPass) {
     // "<" is drawn before its colour turns red, so only the second pass on
     // the row shows it red.
     ASSERT_FALSE(edit(Driver::pctnc, {kDown, kDown, kDown}));
     EXPECT_EQ(at(12, 24).attr, attr(12, 0));
     EXPECT_EQ(at(12, 38).attr, attr(12, 0));
+}
 
-    SetUp();
+TEST_F(ParameterEditor, PctncRowTwelveIsFixedRightAndLeftChangeNothing) {
+    const std::string before =
+        text(6, 27, 32) + text(8, 27, 32) + text(10, 27, 32) + text(12, 27, 32) + text(14, 27, 32);
     ASSERT_FALSE(edit(Driver::pctnc, {kDown, kDown, kDown, kRight, kLeft, kLeft}));
     EXPECT_EQ(at(12, 24).ch, '<');
     EXPECT_EQ(at(12, 24).attr, attr(12, 0));
@@ -234,45 +284,50 @@ TEST_F(EditorTest, PctncRowTwelveIsFixedAndTfpcxRowTwelveEditsChannels) {
                   text(14, 27, 32),
               before);
     EXPECT_EQ(text(12, 27, 30), "AUTO");
+}
 
-    SetUp();
+TEST_F(ParameterEditor, TfpcxRowTwelveEditsTheChannels) {
     ASSERT_FALSE(edit(Driver::tfpcx, {kDown, kDown, kDown, kRight}));
     EXPECT_EQ(text(12, 66, 67), "20");
     EXPECT_EQ(at(12, 63).attr, attr(10, 0));
 }
 
-TEST_F(EditorTest, UpperCasingMakesExtendedKeysActAsEditorKeys) {
-    struct Case {
-        std::string name;
-        std::vector<std::string> keys;
-        int row;
-        std::string pctnc_com;
-    };
-    const Case cases[] = {
-        {"Alt+F1 as Up", {kAltF1}, 14, "1"},
-        {"Alt+F9 as Down", {kAltF9}, 8, "1"},
-        {"Alt+F6 as Right", {kAltF6}, 6, "2"},
-        {"Alt+F4 as Left", {kRight, kRight, kAltF4}, 6, "2"},
-        {"letters, Enter and other keys do nothing", {"h", "P", "\r", kF1, " "}, 6, "1"},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        state = EditorState{};
-        settings = default_settings();
-        ASSERT_FALSE(edit(Driver::pctnc, c.keys)) << c.name;
-        EXPECT_EQ(state.cursor_row, c.row) << c.name;
-        EXPECT_EQ(settings.pctnc_com, c.pctnc_com) << c.name;
-        expect_markers_only_on(c.row, 24, 38);
-    }
+struct KeyCase {
+    const char* name;
+    std::vector<std::string> keys;
+    int row;
+    std::string pctnc_com;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(EditorTest, CtrlF7SavesLikeF10) {
+class EditorKeys : public ParameterEditor, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(EditorKeys, UpperCasingMakesExtendedKeysActAsEditorKeys) {
+    const KeyCase& c = GetParam();
+    ASSERT_FALSE(edit(Driver::pctnc, c.keys));
+    EXPECT_EQ(state.cursor_row, c.row);
+    EXPECT_EQ(settings.pctnc_com, c.pctnc_com);
+    expect_markers_only_on(c.row, 24, 38);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditorKeys,
+    ::testing::Values(
+        KeyCase{"Alt+F1 as Up", {kAltF1}, 14, "1"}, KeyCase{"Alt+F9 as Down", {kAltF9}, 8, "1"},
+        KeyCase{"Alt+F6 as Right", {kAltF6}, 6, "2"},
+        KeyCase{"Alt+F4 as Left", {kRight, kRight, kAltF4}, 6, "2"},
+        KeyCase{"letters, Enter and other keys do nothing", {"h", "P", "\r", kF1, " "}, 6, "1"}),
+    CaseName());
+
+TEST_F(ParameterEditor, CtrlF7SavesLikeF10) {
     EXPECT_TRUE(edit(Driver::pctnc, {kRight, kCtrlF7}));
     EXPECT_EQ(read_file("velotar.dat"),
               parameter_file_bytes({"2", "1200", "800", "10", "YES", "2", "3", "38400", "NO\xff"}));
 }
 
-TEST_F(EditorTest, F10ShowsTheMessageThenPlaysTheLightsThenWritesTheFile) {
+TEST_F(ParameterEditor, F10ShowsTheMessageThenPlaysTheLightsThenWritesTheFile) {
     // The file must still be the stored one while the lights run.
 
     struct ProbeLeds : Leds {
@@ -302,13 +357,13 @@ TEST_F(EditorTest, F10ShowsTheMessageThenPlaysTheLightsThenWritesTheFile) {
                                                               "1", "4", "38400", "NO\xff"}));
 }
 
-TEST_F(EditorTest, F10WithoutChangesWritesTheSameValues) {
+TEST_F(ParameterEditor, F10WithoutChangesWritesTheSameValues) {
     write_file("velotar.dat", "");
     EXPECT_TRUE(edit(Driver::pctnc, {kF10}));
     EXPECT_EQ(read_file("velotar.dat"), kStored);
 }
 
-TEST_F(EditorTest, EscapePlaysTheLightsAndWritesNothing) {
+TEST_F(ParameterEditor, EscapePlaysTheLightsAndWritesNothing) {
     EXPECT_TRUE(edit(Driver::pctnc, {kRight, kDown, kRight, kEscape}));
     EXPECT_EQ(read_file("velotar.dat"), kStored);
     EXPECT_EQ(h.leds.values.size(), 15u);
@@ -316,12 +371,12 @@ TEST_F(EditorTest, EscapePlaysTheLightsAndWritesNothing) {
     EXPECT_EQ(text(19, 31, 47), std::string(17, ' '));
 }
 
-TEST_F(EditorTest, EachUseStartsAgainOnTheComRowInGreen) {
+TEST_F(ParameterEditor, EachUseStartsAgainOnTheComRowInGreen) {
     settings.pctnc_com = "2";
     EXPECT_TRUE(edit(Driver::pctnc, {kDown, kDown, kDown, kDown, kEscape}));
     EXPECT_EQ(state.cursor_row, 14);
     EXPECT_EQ(state.left_marker_color, 12); // terminal mode "NO" is the first entry
-    SetUp();
+    draw_main_screen();
     ASSERT_FALSE(edit(Driver::pctnc, {}));
     EXPECT_EQ(state.cursor_row, 6);
     expect_markers_only_on(6, 24, 38);
@@ -329,22 +384,21 @@ TEST_F(EditorTest, EachUseStartsAgainOnTheComRowInGreen) {
     EXPECT_EQ(at(6, 38).attr, attr(10, 0));
 }
 
-TEST_F(EditorTest, StoredTextInNoListTakesTheEntryOfItsCarriedNumber) {
+TEST_F(ParameterEditor, StoredTextInNoListTakesTheEntryOfItsCarriedNumber) {
     // "38400" is in no list: its number is still 0, so Right selects the first
     // entry.
     ASSERT_FALSE(edit(Driver::pctnc, {kDown, kDown, kRight}));
     EXPECT_EQ(text(10, 27, 32), "1200  ");
+}
 
+TEST_F(ParameterEditor, NumbersCarriedAcrossUsesPickTheEntryForTextInNoList) {
     // Twelve Right presses on the COM row carry the baud rate's number to 12
     // (the number lives across uses of the editor).
-    SetUp();
-    state = EditorState{};
-    settings = default_settings();
     std::vector<std::string> keys(12, kRight);
     keys.push_back(kEscape);
     ASSERT_TRUE(edit(Driver::pctnc, keys));
     settings = default_settings();
-    SetUp();
+    draw_main_screen();
     ASSERT_FALSE(edit(Driver::pctnc, {kDown, kDown, kRight}));
     EXPECT_EQ(text(10, 27, 32), "9600  ");
 }
