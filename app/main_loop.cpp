@@ -77,12 +77,20 @@ const std::vector<App::KeyRow>& App::key_rows() {
 }
 
 void App::main_loop() {
+    // Each pass redraws the key bar and the panels, which writes the same
+    // texts in the same colours into the same cells and leaves the cursor and
+    // colours as they were, unless something between two passes drew: after
+    // a wait, or a key no row takes, the redraw is left out.
+    bool drawn = false;
     for (;;) {
-        draw_key_bar(console_, config_);
-        draw_pctnc_panel(console_, config_);
-        draw_pctnc_values(console_, settings_);
-        draw_tfpcx_panel(console_, config_);
-        draw_tfpcx_values(console_, settings_);
+        if (!drawn) {
+            draw_key_bar(console_, config_);
+            draw_pctnc_panel(console_, config_);
+            draw_pctnc_values(console_, settings_);
+            draw_tfpcx_panel(console_, config_);
+            draw_tfpcx_values(console_, settings_);
+            drawn = true;
+        }
         std::string key = console_.poll_key();
         if (key.empty()) {
             // Nothing changes until a key arrives or the timer falls due.
@@ -98,7 +106,8 @@ void App::main_loop() {
             if (row.before == Before::animation_then_timer_off) console_.interval_timer_off();
             row.action(*this);
             if (row.restart) throw Continue{*row.restart};
-            break; // the first row that matches is the only one
+            drawn = false; // the action drew over the menu
+            break;         // the first row that matches is the only one
         }
     }
 }

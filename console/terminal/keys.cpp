@@ -23,13 +23,17 @@ constexpr std::size_t kProgramReadLimit = 4096;
 
 } // namespace
 
-void TerminalKeys::read_available(std::size_t limit) {
+void TerminalKeys::read_available(std::size_t limit, bool readable) {
     std::size_t total = 0;
     while (total < limit) {
-        pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return;
+        if (!readable) {
+            pollfd p{fd_, POLLIN, 0};
+            const int r = ::poll(&p, 1, 0);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0) found_empty_at_ = clock_.now();
+            if (r <= 0) return;
+        }
+        readable = false;
         char buffer[512];
         const std::size_t want = std::min(sizeof buffer, limit - total);
         const ssize_t n = ::read(fd_, buffer, want);
@@ -40,7 +44,10 @@ void TerminalKeys::read_available(std::size_t limit) {
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         last_byte_ = clock_.now();
         total += static_cast<std::size_t>(n);
-        if (static_cast<std::size_t>(n) < want) return;
+        if (static_cast<std::size_t>(n) < want) {
+            found_empty_at_ = last_byte_; // all there was
+            return;
+        }
     }
 }
 
@@ -48,17 +55,19 @@ void TerminalKeys::expire_escape(Micros now) {
     if (decoder_.pending() && now - last_byte_ >= kEscapeWait) decoder_.expire();
 }
 
-std::string TerminalKeys::next(std::size_t read_limit) {
+std::string TerminalKeys::next(std::size_t read_limit, bool look) {
     if (on_wake_) on_wake_();
     if (!decoder_.has_key()) {
-        read_available(read_limit);
+        const Micros now = clock_.now();
+        if (look || !found_empty_at_ || now - *found_empty_at_ >= kKeyLookInterval)
+            read_available(read_limit);
         expire_escape(clock_.now());
     }
     return decoder_.next();
 }
 
 std::string TerminalKeys::poll() {
-    return next(kProgramReadLimit);
+    return next(kProgramReadLimit, false);
 }
 
 std::size_t TerminalKeys::CommandKeys::room() const {
@@ -66,7 +75,7 @@ std::size_t TerminalKeys::CommandKeys::room() const {
 }
 
 std::string TerminalKeys::CommandKeys::poll() {
-    return keys_.next(room());
+    return keys_.next(room(), true);
 }
 
 void TerminalKeys::CommandKeys::wait(std::optional<Micros> deadline) {
@@ -103,7 +112,7 @@ void TerminalKeys::wait_reading(std::optional<Micros> deadline, std::size_t read
         } else if (r < 0 && on_wake_) {
             on_wake_(); // a signal came while the wake descriptor was not ready yet
         }
-        if (fds[0].revents) read_available(read_limit);
+        if (fds[0].revents) read_available(read_limit, true);
     }
 }
 

@@ -11,6 +11,13 @@
 // running command (for_command()) input is read only as far as the queue has
 // room, so that keys typed ahead wait in the terminal instead.
 //
+// The program's keyless polls come in runs (the passes of a screen, the steps
+// of the light) that mostly end in a wait: a poll that follows, within
+// kKeyLookInterval, a look that found the terminal empty takes it as still
+// empty, as a keyboard scanned every millisecond would, and a key that came
+// meanwhile is read by the next look or at once by a wait. A command's polls
+// always look: its runner polls only once its poll said input is there.
+//
 // When input ends or the terminal hangs up, polling and waiting end the
 // program (ProgramEnd): no key can ever come again.
 
@@ -26,6 +33,9 @@ namespace vt {
 
 // How long a lone Escape waits for the rest of a sequence.
 inline constexpr Micros kEscapeWait = 40000;
+// How long the terminal, once found empty, is taken as empty by the program's
+// polls.
+inline constexpr Micros kKeyLookInterval = 1000;
 
 class TerminalKeys : public KeySource {
   public:
@@ -55,10 +65,11 @@ class TerminalKeys : public KeySource {
 
     // Waits for a key, reading up to read_limit bytes when input comes.
     void wait_reading(std::optional<Micros> deadline, std::size_t read_limit);
-    // Reads up to limit bytes of what is there.
-    void read_available(std::size_t limit);
+    // Reads up to limit bytes of what is there; readable: a wait has just
+    // said that something is.
+    void read_available(std::size_t limit, bool readable = false);
     void expire_escape(Micros now);
-    std::string next(std::size_t read_limit);
+    std::string next(std::size_t read_limit, bool look);
 
     int fd_;
     KeyDecoder decoder_;
@@ -66,6 +77,8 @@ class TerminalKeys : public KeySource {
     int wake_fd_;
     std::function<void()> on_wake_;
     Micros last_byte_ = 0;
+    // When a look last found nothing more to read.
+    std::optional<Micros> found_empty_at_;
     CommandKeys for_command_{*this};
 };
 

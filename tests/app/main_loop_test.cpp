@@ -1,5 +1,7 @@
 // The main loop's keys, the autostart timer and the quit paths.
 
+#include "screens/main_screen.h"
+#include "screens/status_panels.h"
 #include "tests/support/case_names.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
@@ -131,6 +133,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{"F10 quits", {kF10}},
                       ActionCase{"Escape quits with ESC", {kEscape}}),
     CaseName());
+
+TEST(MainLoop, AKeyNoRowTakesLeavesTheMenuAsARedrawWouldWithoutDrawingIt) {
+    ProgramRun run(config_with(kNoWaiting));
+    run.key("x");
+    Frame at_key{};
+    const DriverSettings stored = run.app->settings();
+    run.keys.on_key = [&](const std::string&) {
+        at_key = run.screen().cells();
+        // A redraw after the key would show this.
+        run.app->settings().pctnc_baud = "     1";
+    };
+    run.go();
+    ASSERT_TRUE(run.exhausted);
+    EXPECT_EQ(run.screen().cells(), at_key) << "the panels were drawn again";
+    // As the redraw leaves it: the same cells, the cursor on row 15 in
+    // column 1, the same colours.
+    run.app->settings() = stored;
+    const ScreenModel left = run.screen();
+    Console& console = run.app->console();
+    draw_key_bar(console, run.app->config());
+    draw_pctnc_panel(console, run.app->config());
+    draw_pctnc_values(console, stored);
+    draw_tfpcx_panel(console, run.app->config());
+    draw_tfpcx_values(console, stored);
+    const ScreenModel& redrawn = run.screen();
+    EXPECT_EQ(left.cells(), redrawn.cells());
+    EXPECT_EQ(left.row(), 15);
+    EXPECT_EQ(left.col(), 1);
+    EXPECT_EQ(redrawn.row(), 15);
+    EXPECT_EQ(redrawn.col(), 1);
+    EXPECT_EQ(left.fg(), redrawn.fg());
+    EXPECT_EQ(left.bg(), redrawn.bg());
+}
+
+TEST(MainLoop, ACommandAfterAKeyNoRowTakesStartsWhereItWouldHaveWithoutThatKey) {
+    std::vector<CommandSeen> seen;
+    for (const std::vector<std::string>& keys :
+         {std::vector<std::string>{kF5}, std::vector<std::string>{"x", kF5}}) {
+        ProgramRun run(config_with(kNoWaiting));
+        for (const std::string& key : keys) run.key(key);
+        run.during_command = [](const std::string&) { throw StopScenario{}; };
+        run.go();
+        ASSERT_TRUE(run.stopped);
+        seen.push_back(run.commands.front());
+    }
+    EXPECT_EQ(seen[1].cursor_row, seen[0].cursor_row);
+    EXPECT_EQ(seen[1].cursor_col, seen[0].cursor_col);
+    EXPECT_EQ(seen[1].screen, seen[0].screen);
+}
 
 TEST(MainLoop, EscapeQuitSwitchesTimerOffBeforeTheAnimation) {
     ProgramRun run;

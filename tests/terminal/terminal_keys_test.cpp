@@ -33,8 +33,10 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsDecodeWhole) {
     TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
     EXPECT_EQ(keys.poll(), "");
     in.send("\x1b[1");
+    clock.advance(kKeyLookInterval);
     EXPECT_EQ(keys.poll(), "");
     in.send("5~ab\x1b[A");
+    clock.advance(kKeyLookInterval);
     EXPECT_EQ(keys.poll(), kF5);
     EXPECT_EQ(keys.poll(), "a");
     EXPECT_EQ(keys.poll(), "b");
@@ -42,6 +44,7 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsDecodeWhole) {
     EXPECT_EQ(keys.poll(), "");
     // A lone Escape stays undecided until the quiet time has passed.
     in.send("\x1b");
+    clock.advance(kKeyLookInterval);
     EXPECT_EQ(keys.poll(), "");
     clock.advance(kEscapeWait - 1);
     EXPECT_EQ(keys.poll(), "");
@@ -90,13 +93,14 @@ TEST(TerminalKeys, WakeDescriptorCallsBack) {
 
 TEST(TerminalKeys, EndOfInputEndsTheProgram) {
     Pipe in;
-    SystemClock clock;
+    VirtualClock clock;
     TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
     in.send("a");
     close(in.fds[1]);
     in.fds[1] = -1;
     // What came before the end is still a key; then nothing more can come.
     EXPECT_EQ(keys.poll(), "a");
+    clock.advance(kKeyLookInterval);
     EXPECT_THROW(keys.poll(), ProgramEnd);
     EXPECT_THROW(keys.wait(clock.now() + 10'000'000), ProgramEnd);
     EXPECT_THROW(keys.for_command().poll(), ProgramEnd);
@@ -109,9 +113,31 @@ TEST(TerminalKeys, TheProgramKeepsFifteenKeysAndDropsTheRest) {
     in.send(std::string(4000, 'x') + "[21~");
     for (int i = 0; i < 15; ++i) EXPECT_EQ(keys.poll(), "x") << i;
     EXPECT_EQ(keys.poll(), "");
-    // What is typed after the paste comes at once.
+    // What is typed after the paste comes at the next look.
     in.send("[21~");
+    clock.advance(kKeyLookInterval);
     EXPECT_EQ(keys.poll(), extended_key(68));
+}
+
+TEST(TerminalKeys, APollSoonAfterAnEmptyLookTakesTheTerminalAsEmptyAndAWaitLooksAtOnce) {
+    Pipe in;
+    VirtualClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    in.send("a");
+    EXPECT_EQ(keys.poll(), "a"); // all there was
+    in.send("b");
+    clock.advance(kKeyLookInterval - 1);
+    EXPECT_EQ(keys.poll(), "");
+    clock.advance(1);
+    EXPECT_EQ(keys.poll(), "b");
+    EXPECT_EQ(keys.poll(), ""); // found empty
+    in.send("c");
+    keys.wait(clock.now() + 10'000'000);
+    EXPECT_EQ(clock.now(), kKeyLookInterval) << "no waiting with a key there";
+    EXPECT_EQ(keys.poll(), "c");
+    // A command's polls always look: its runner asks only once input is there.
+    in.send("d");
+    EXPECT_EQ(keys.for_command().poll(), "d");
 }
 
 TEST(TerminalKeys, ACommandGetsEveryKeyTypedAheadAndTheRestWaitsInTheTerminal) {
