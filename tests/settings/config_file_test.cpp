@@ -298,6 +298,82 @@ TEST(ConfigFailure, UnreadableFileIsPermissionDenied) {
               }));
 }
 
+// One line taken out of the shipped file. The values are read by position,
+// yet a missing line mostly costs one item: the comment line that moves into
+// a value's place begins with "#", which reads as 0 (or is the text), and the
+// number field stops at the blank after it, so the rest of that comment is
+// taken as the next comment and the reading is back in step. Only where the
+// comment is a bare "#" (lines 44 and 48) does the file run out before line
+// 49: the wrong-line screen.
+struct RemovedLineCase {
+    const char* name;
+    int first_line;
+    int last_line;
+    std::function<void(MenuConfig&)> change; // none: the file is too short
+};
+void PrintTo(const RemovedLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RemovedLine : public ::testing::TestWithParam<RemovedLineCase> {};
+
+std::string shipped_without_line(int number) {
+    std::vector<std::string> lines = split_crlf(default_config_text());
+    lines.erase(lines.begin() + (number - 1));
+    return join_crlf(lines);
+}
+
+TEST_P(RemovedLine, CostsOneValueOrEndsOnTheWrongLineScreen) {
+    const RemovedLineCase& c = GetParam();
+    for (int number = c.first_line; number <= c.last_line; ++number) {
+        SCOPED_TRACE("line " + std::to_string(number) + " removed");
+        TempDir dir;
+        write_file(kConfigFileName, shipped_without_line(number));
+        MenuConfig config;
+        if (!c.change) {
+            EXPECT_EQ(error_code::input_past_end, error_code_of([&] { read_config(config); }));
+            continue;
+        }
+        EXPECT_TRUE(read_config(config));
+        expect_config(defaults_with(c.change), config);
+    }
+}
+
+constexpr const char* kLine38 = "# Timer autostart F5 in seconden  (0=UIT |  tussen 1 en 80000)";
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedFile, RemovedLine,
+    ::testing::Values(RemovedLineCase{"AnyOfLines1To19MakesTheTitleTextBlack", 1, 19,
+                                      [](MenuConfig& c) { c.title_fg = 0; }},
+                      RemovedLineCase{"Line20Or21MakesTheTitleBarBlack", 20, 21,
+                                      [](MenuConfig& c) { c.title_bg = 0; }},
+                      RemovedLineCase{"Line22Or23LeavesTheStatusHeadingsBlackAsShipped", 22, 23,
+                                      [](MenuConfig& c) { c.status_text_color = 0; }},
+                      RemovedLineCase{"Line24Or25MakesFrameLine1Black", 24, 25,
+                                      [](MenuConfig& c) { c.frame_color_1 = 0; }},
+                      RemovedLineCase{"Line26Or27MakesFrameLine2Black", 26, 27,
+                                      [](MenuConfig& c) { c.frame_color_2 = 0; }},
+                      RemovedLineCase{"Line28Or29MakesTheLabelsBlack", 28, 29,
+                                      [](MenuConfig& c) { c.label_color = 0; }},
+                      RemovedLineCase{"Line30Or31MakesTheValuesBlack", 30, 31,
+                                      [](MenuConfig& c) { c.value_color = 0; }},
+                      RemovedLineCase{"Line32Or33LeavesTheKeyTextBlackAsShipped", 32, 33,
+                                      [](MenuConfig& c) { c.fkey_fg = 0; }},
+                      RemovedLineCase{"Line34Or35MakesTheKeyBarBlack", 34, 35,
+                                      [](MenuConfig& c) { c.fkey_bg = 0; }},
+                      RemovedLineCase{"Line36Or37MakesLine38TheSrFlagAndTurnsTheAutostartOff", 36,
+                                      37,
+                                      [](MenuConfig& c) {
+                                          c.sr_flag_color = kLine38;
+                                          c.autostart_seconds = 0;
+                                      }},
+                      RemovedLineCase{"Line38Or39TurnsTheAutostartOff", 38, 39,
+                                      [](MenuConfig& c) { c.autostart_seconds = 0; }},
+                      RemovedLineCase{"Line40Or41TakesTheLedPausesAway", 40, 41,
+                                      [](MenuConfig& c) { c.led_delay = 0; }},
+                      RemovedLineCase{"AnyOfLines42To49EndsTheFileTooEarly", 42, 49, nullptr}),
+    CaseName());
+
 TEST(DefaultConfigFileWriting, WritesTheFileThenTellsAndEnds) {
     TempDir dir;
     Headless headless;
