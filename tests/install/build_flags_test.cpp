@@ -5,6 +5,7 @@
 // its kin.
 
 #include "console/testing/temp_dir.h"
+#include "tests/support/shell_quote.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@
 
 namespace vt::testing {
 namespace {
-
-std::string quoted(const std::string& s) {
-    return "'" + s + "'";
-}
 
 // The "command" of every entry of a compile_commands.json.
 std::vector<std::string> compile_commands(const std::string& json) {
@@ -34,7 +31,7 @@ TEST(BuildFlags, EveryCompileGetsThePreprocessorFlagsOfTheEnvironmentAndKeepsThe
     TempDir dir;
     const std::string configure =
         "env CPPFLAGS='-Wdate-time -D_FORTIFY_SOURCE=3' CXXFLAGS='-g -O2' LDFLAGS='-Wl,-z,relro' " +
-        quoted(VELOTAR_CMAKE_COMMAND) + " -S " + quoted(VELOTAR_SOURCE_DIR) +
+        shell_quoted(VELOTAR_CMAKE_COMMAND) + " -S " + shell_quoted(VELOTAR_SOURCE_DIR) +
         " -B build -DCMAKE_BUILD_TYPE=Release -DVELOTAR_TESTS=OFF -DVELOTAR_BENCH=OFF"
         " >configure.log 2>&1";
     ASSERT_EQ(std::system(configure.c_str()), 0) << read_file("configure.log");

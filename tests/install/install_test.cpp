@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 namespace vt::testing {
@@ -35,6 +36,15 @@ PtyOptions installed_program(const std::string& prefix, const TempDir& station) 
     return options;
 }
 
+// cmake --install of the build into prefix.
+::testing::AssertionResult install_into(const std::string& prefix) {
+    const std::string install = shell_quoted(VELOTAR_CMAKE_COMMAND) + " --install " +
+                                shell_quoted(VELOTAR_BINARY_DIR) + " --prefix " +
+                                shell_quoted(prefix) + " >install.log 2>&1";
+    if (std::system(install.c_str()) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << read_file("install.log");
+}
+
 bool screen_holds(const PtyHarness& pty, const std::string& text) {
     for (int row = 1; row <= pty.rows(); ++row)
         if (pty.row_cp437(row).find(text) != std::string::npos) return true;
@@ -44,18 +54,20 @@ bool screen_holds(const PtyHarness& pty, const std::string& text) {
 TEST(Installed, TheProgramStartsFromAnotherDirectoryAndRunsTheDriversThroughItsInterpreter) {
     TempDir station;
     const std::string prefix = station.path() + "/prefix";
-    const std::string install = shell_quoted(VELOTAR_CMAKE_COMMAND) + " --install " +
-                                shell_quoted(VELOTAR_BINARY_DIR) + " --prefix " +
-                                shell_quoted(prefix) + " >install.log 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << read_file("install.log");
+    ASSERT_TRUE(install_into(prefix));
 
     for (const char* file :
          {"bin/velotar", "libexec/velotar/velotar-cmd", "share/man/man1/velotar.1.gz",
           "share/man/man1/velotar-cmd.1.gz", "share/man/man5/velotar.cfg.5.gz",
           "share/doc/velotar/README.md", "share/doc/velotar/LICENSE", "share/doc/velotar/copyright",
-          "share/doc/velotar/changelog.gz"})
+          "share/doc/velotar/changelog.gz", "share/doc/velotar/examples/standin.asm"})
         EXPECT_TRUE(fs::exists(prefix + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(prefix + "/bin/velotar-cmd")) << "the interpreter is not on PATH";
+    for (const char* script : {"comspec-log", "comspec-dosbox", "tfpcx", "pctnc"}) {
+        const auto perms =
+            fs::status(prefix + "/share/doc/velotar/examples/" + script).permissions();
+        EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << script << " is executable";
+    }
 
     {
         // The first start writes the default configuration and ends.
@@ -86,6 +98,51 @@ TEST(Installed, TheProgramStartsFromAnotherDirectoryAndRunsTheDriversThroughItsI
     const auto status = pty.wait_exit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
+}
+
+// The README as installed names files of the source tree's folders, and
+// links to them, relative to its own folder: each of them is installed. The
+// parts about the source tree (building, tools/, tests) are not in it.
+TEST(Installed, TheReadmeNamesOnlyFilesThatAreInstalled) {
+    TempDir dir;
+    const std::string prefix = dir.path() + "/prefix";
+    ASSERT_TRUE(install_into(prefix));
+    const std::string doc = prefix + "/share/doc/velotar/";
+    const std::string readme = read_file(doc + "README.md");
+    ASSERT_NE(readme.find("## Connecting real drivers"), std::string::npos) << readme;
+    EXPECT_EQ(readme.find("source tree only"), std::string::npos);
+
+    const std::regex relative_path(
+        R"re((?:^|[\s`(\[])((?:docs|examples|tools|tests|bench|packaging|app|console|settings|screens|effects|editor|launch)/[A-Za-z0-9_./*-]*[A-Za-z0-9_*]))re");
+    std::vector<std::string> named;
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), relative_path);
+         it != std::sregex_iterator(); ++it)
+        named.push_back((*it)[1].str());
+    EXPECT_GE(named.size(), 5u) << "the pictures and the examples";
+    for (const std::string& path : named) EXPECT_TRUE(fs::exists(doc + path)) << path;
+}
+
+// The example COMSPEC finds the interpreter from the installed program on
+// PATH, and takes both ways the program calls it.
+TEST(Installed, TheExampleComspecRunsBothBatchFilesThroughTheInstalledInterpreter) {
+    TempDir station;
+    const std::string prefix = station.path() + "/prefix";
+    ASSERT_TRUE(install_into(prefix));
+    write_stand_in("tfpcx");
+    write_stand_in("pctnc");
+    write_file("runpctnc.bat", "@Echo off\r\nTfpcx -u >Nul\r\n");
+    write_file("extern.bat", "@Echo off\r\nPcTnc from F3\r\n");
+
+    const std::string comspec = "env HOME=" + shell_quoted(station.path()) +
+                                " PATH=" + shell_quoted(prefix + "/bin:/usr/bin:/bin") + " " +
+                                shell_quoted(prefix + "/share/doc/velotar/examples/comspec-log");
+    EXPECT_EQ(std::system((comspec + " /C runpctnc.bat >out.log 2>&1").c_str()), 0)
+        << read_file("out.log");
+    EXPECT_EQ(std::system((comspec + " /C 'call extern.bat' >out.log 2>&1").c_str()), 0)
+        << read_file("out.log");
+    EXPECT_EQ(calls(), (std::vector<std::string>{"tfpcx|-u", "pctnc|from|F3"}));
+    EXPECT_EQ(read_file("last-runpctnc.bat"), read_file("runpctnc.bat"));
+    EXPECT_EQ(read_file("last-extern.bat"), read_file("extern.bat"));
 }
 
 } // namespace
