@@ -1,45 +1,22 @@
 #include "console/commands/vterm_colors.h"
 
-#include <array>
-#include <cstdint>
+#include "console/vga_palette.h"
+
+#include <cstddef>
 
 namespace vt {
 
 namespace {
 
-// ANSI colour i is PC colour kAnsiToPc[i]: red and blue trade places, and so
-// do yellow (the PC's brown) and cyan.
-constexpr std::array<int, 8> kAnsiToPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
 struct Rgb {
     int r, g, b;
 };
-
-// The PC's palette, in PC colour order.
-constexpr std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 int nearest(Rgb c, int count) {
     int best = 0;
     long best_distance = -1;
     for (int i = 0; i < count; ++i) {
-        const Rgb p = kPalette[static_cast<std::size_t>(i)];
+        const VgaColor p = kVgaPalette[static_cast<std::size_t>(i)];
         const long d = long{c.r - p.r} * (c.r - p.r) + long{c.g - p.g} * (c.g - p.g) +
                        long{c.b - p.b} * (c.b - p.b);
         if (best_distance < 0 || d < best_distance) {
@@ -55,7 +32,7 @@ int nearest(Rgb c, int count) {
 int pc_color(const VTermState* state, VTermColor color, int count) {
     if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx < 16) {
         const int idx = color.indexed.idx;
-        const int pc = kAnsiToPc[static_cast<std::size_t>(idx & 7)] + (idx >= 8 ? 8 : 0);
+        const int pc = pc_of_ansi(idx & 7) + (idx >= 8 ? 8 : 0);
         return pc % count;
     }
     vterm_state_convert_color_to_rgb(state, &color);
