@@ -80,7 +80,6 @@ TerminalCapabilities xterm_capabilities() {
     TerminalCapabilities caps;
     caps.colors = ColorDepth::sixteen;
     caps.back_color_erase = true;
-    caps.repeat = true;
     caps.scroll_region = true;
     caps.delete_line = true;
     caps.eat_newline_glitch = true;
@@ -123,10 +122,7 @@ TerminalSurroundings surroundings_from_environment() {
 
 void adapt_to_surroundings(TerminalCapabilities& caps, const TerminalSurroundings& around) {
     const bool multiplexed = around.in_tmux || around.in_screen;
-    if (multiplexed) {
-        caps.back_color_erase = false;
-        caps.repeat = false;
-    }
+    if (multiplexed) caps.back_color_erase = false;
     // screen 4 takes the 24-bit form for something else.
     if (!around.in_screen && (around.colorterm == "truecolor" || around.colorterm == "24bit"))
         caps.colors = ColorDepth::truecolor;
@@ -151,7 +147,6 @@ TerminalCapabilities capabilities_from_environment() {
         const int colors = number_cap("colors").value_or(8);
         caps.colors = colors >= 16 ? ColorDepth::sixteen : ColorDepth::eight;
         caps.back_color_erase = flag_cap("bce");
-        caps.repeat = !string_cap("rep").empty();
         caps.eat_newline_glitch = flag_cap("xenl");
         caps.auto_right_margin = flag_cap("am");
         caps.auto_margin_off = string_cap("rmam");
@@ -175,7 +170,6 @@ TerminalCapabilities capabilities_from_environment() {
         if (caps.line_drawing_on.empty() || caps.line_drawing_off.empty()) acs.clear();
     } else {
         caps.back_color_erase = false;
-        caps.repeat = false;
     }
     adapt_to_surroundings(caps, surroundings_from_environment());
     if (!utf8) caps.glyphs = fallback_glyphs(acs, encode_in_locale);

@@ -31,9 +31,6 @@ struct TerminalCapabilities {
     ColorDepth colors = ColorDepth::sixteen;
     // Erasing fills with the current background (terminfo bce).
     bool back_color_erase = false;
-    // The character-repeat sequence CSI n b (terminfo rep), used for ASCII
-    // characters only: multiplexers repeat nothing else, or nothing at all.
-    bool repeat = false;
     // The scrolling region CSI top;bottom r (terminfo csr) and deleting
     // lines CSI n M (terminfo dl), which let a picture moved up by whole
     // rows be drawn by moving the terminal's rows.
@@ -72,7 +69,7 @@ TerminalSurroundings surroundings_from_environment();
 
 // A multiplexer draws onto its own screen and passes on only what it
 // understands: erasing with the background colour is not relied on there,
-// repeats are left out, and screen gets the 16-colour form whatever
+// and screen gets the 16-colour form whatever
 // COLORTERM claims.
 void adapt_to_surroundings(TerminalCapabilities& caps, const TerminalSurroundings& around);
 

@@ -102,6 +102,12 @@ class Painter {
             add("0");
             if (blink) add("5");
             if (bold) add("1");
+            // Some terminals ignore a whole sequence that resets and sets
+            // direct colours together: those go in a sequence of their own.
+            if (caps_.colors == ColorDepth::truecolor) {
+                out_ += "\x1b[" + params + "m";
+                params.clear();
+            }
             add(fg_code(fg));
             add(bg_code(bg));
         } else {
@@ -129,14 +135,6 @@ class Painter {
     void put(const Cell& cell) {
         set_attribute(cell.attr);
         put_glyph(cell);
-    }
-
-    // Writes count more copies of the character just written.
-    // Where emulators leave the cursor after a repeat differs (some one
-    // column further), so the next move is absolute.
-    void repeat(int count) {
-        out_ += csi(count, 'b', false);
-        known_ = false;
     }
 
     // Blanks count cells from the cursor in the current colours; the cursor
@@ -213,12 +211,6 @@ class Painter {
 bool is_blank(const TerminalCapabilities& caps, const Cell& cell) {
     const Glyph& g = caps.glyphs[cell.ch];
     return g.bytes == " " && !g.line_drawing;
-}
-
-// Multiplexers repeat ASCII characters only, if anything.
-bool repeatable(const Glyph& g) {
-    return g.fixed_width && !g.line_drawing && g.bytes.size() == 1 &&
-           static_cast<unsigned char>(g.bytes[0]) < 0x80;
 }
 
 // What the terminal shows before the cells are written: nothing known (a
@@ -308,7 +300,6 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
                 continue;
             }
             const int n = run_length(cells, base, row, col);
-            const Glyph& g = caps.glyphs[cell.ch];
             if (caps.back_color_erase && is_blank(caps, cell)) {
                 // Erasing costs its sequence and, when more follows on the
                 // row right after it, a move past the erased cells.
@@ -323,14 +314,12 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
                     continue;
                 }
             }
+            // Other runs are written out: the repeat sequence that terminfo
+            // offers is dropped by some terminals of the same name, which
+            // leaves the run's cells as they were.
             p.move_to(row, col);
             p.put(cell);
-            int done = 1;
-            if (caps.repeat && repeatable(g) && n > 1 && 3 + digits(n - 1) < n - 1) {
-                p.repeat(n - 1);
-                done = n;
-            }
-            col += done;
+            ++col;
         }
     }
     p.move_to(next.cursor_row, next.cursor_col);

@@ -1,6 +1,8 @@
 // The real program inside a real tmux, on its own server: what tmux holds in
 // its pane, read back with capture-pane, must be the program's screen cell by
-// cell, characters and colours, with the TERM values people use there.
+// cell, characters and colours, with the TERM values people use there. The
+// same through GNU screen, and behind mosh, whose server keeps a screen of
+// its own and sends its client only what that screen took in.
 
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,9 +171,9 @@ TEST(InsideTmux, PaneShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     }
 }
 
-// Where screen is installed, or "".
-std::string screen_location() {
-    std::string path = output_of("command -v screen 2>/dev/null");
+// Where a program is installed, or "".
+std::string location_of(const std::string& program) {
+    std::string path = output_of("command -v " + program + " 2>/dev/null");
     while (!path.empty() && path.back() == '\n') path.pop_back();
     return path;
 }
@@ -178,7 +181,7 @@ std::string screen_location() {
 // The program inside GNU screen, which itself runs on an emulated xterm: what
 // screen draws there must be the program's screen.
 TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
-    const std::string screen_path = screen_location();
+    const std::string screen_path = location_of("screen");
     if (screen_path.empty())
         GTEST_SKIP() << "screen is not installed (tools/setup-deps installs it)";
     ASSERT_TRUE(std::filesystem::exists(kProgram));
@@ -242,6 +245,97 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
         p.send(xterm::kF10);
         EXPECT_TRUE(p.wait_exit(kPatience));
     }
+}
+
+// A mosh server on the loopback address running the program in dir; ended
+// with the test when the program has not ended it.
+class MoshServer {
+  public:
+    MoshServer(const std::string& dir) {
+        // mosh-server starts its command in the home directory, and needs a
+        // UTF-8 locale; it names the port, the key and its own process.
+        const std::string command = "sh -c " + shell_quoted("cd " + shell_quoted(dir) +
+                                                            " && exec " + shell_quoted(kProgram));
+        const std::string reply =
+            output_of("env LANG=C.UTF-8 LC_ALL= LC_CTYPE= TMUX= STY= COLORTERM= "
+                      "mosh-server new -i 127.0.0.1 -c 256 -l LANG=C.UTF-8 -- " +
+                      command + " 2>&1 </dev/null");
+        std::istringstream words(reply);
+        std::string word;
+        while (words >> word) {
+            if (word == "CONNECT") words >> port_ >> key_;
+            if (word == "pid") {
+                words >> word; // =
+                words >> pid_;
+            }
+        }
+        reply_ = reply;
+    }
+    // The server ends with its command; one that is still running (and is
+    // still that server) is ended here.
+    ~MoshServer() {
+        if (pid_ > 0 && read_file("/proc/" + std::to_string(pid_) + "/comm") == "mosh-server\n")
+            kill(pid_, SIGTERM);
+    }
+    bool started() const { return !port_.empty() && !key_.empty(); }
+    const std::string& port() const { return port_; }
+    const std::string& key() const { return key_; }
+    const std::string& reply() const { return reply_; }
+
+  private:
+    std::string port_;
+    std::string key_;
+    pid_t pid_ = 0;
+    std::string reply_;
+};
+
+// The program behind mosh: mosh-server, which claims to be an xterm with 256
+// colours, and mosh-client on an emulated terminal, which shows the screen
+// the server keeps. What the client draws must be the program's screen.
+TEST(BehindMosh, ClientShowsTheMenuTheGreetingsTheEditorAndAResizeCellByCell) {
+    const std::string client = location_of("mosh-client");
+    if (client.empty() || location_of("mosh-server").empty())
+        GTEST_SKIP() << "mosh is not installed (tools/setup-deps installs it)";
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    TempDir dir;
+    write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
+    MoshServer server(dir.path());
+    ASSERT_TRUE(server.started()) << server.reply();
+    PtyOptions o;
+    o.path = client;
+    o.args = {"127.0.0.1", server.port()};
+    o.env = {{"MOSH_KEY", server.key()},
+             {"MOSH_PREDICTION_DISPLAY", "never"},
+             {"TERM", "xterm-256color"},
+             {"LANG", "C.UTF-8"},
+             {"LC_ALL", ""},
+             {"LC_CTYPE", ""}};
+    o.working_dir = dir.path();
+    PtyHarness p(o);
+    const auto shows = [&](const ScreenModel& want) {
+        const auto diff = [&] {
+            return screen_differences(p.screen(), want.cells(),
+                                      {want.row(), std::min(want.col(), kCols)});
+        };
+        p.wait_until([&] { return diff().empty(); }, kPatience);
+        return diff();
+    };
+    const std::vector<Step> steps = walk();
+    for (const Step& step : steps) {
+        p.send(step.bytes);
+        EXPECT_EQ(shows(step.screen), "") << step.name;
+    }
+    // Too small for a moment: the notice, then the menu again, with nothing
+    // of the notice left over.
+    p.resize(24, 80);
+    EXPECT_TRUE(p.wait_until(
+        [&] { return p.row_text(1).find("Please make this terminal") != std::string::npos; },
+        kPatience))
+        << p.row_text(1);
+    p.resize(25, 80);
+    EXPECT_EQ(shows(steps.back().screen), "") << "main menu after a resize";
+    p.send(xterm::kF10);
+    EXPECT_TRUE(p.wait_exit(kPatience));
 }
 
 } // namespace

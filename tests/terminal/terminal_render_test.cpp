@@ -71,8 +71,7 @@ std::vector<Variant> variants() {
     v.push_back({"eight", eight, true});
     auto tmux = xterm_capabilities();
     tmux.back_color_erase = false;
-    tmux.repeat = false;
-    v.push_back({"no_bce_no_rep", tmux});
+    v.push_back({"no_bce", tmux});
     auto margins = xterm_capabilities();
     margins.eat_newline_glitch = false;
     v.push_back({"corner_by_margin_off", margins});
@@ -124,6 +123,43 @@ TEST_P(RendersOn, ChangesShowExactly) {
         shown = next;
     }
     EXPECT_EQ(term.scrolled_lines(), 0);
+}
+
+// A terminal behind a remote shell claims the name of the one it stands in
+// for and drops what it does not keep: the repeat sequence (CSI n b), and a
+// reset sent in one sequence with direct colours.
+std::string sequences_not_every_terminal_keeps(const std::string& bytes) {
+    static const std::regex sequence("\x1b\\[([0-9;]*)([A-Za-z@])");
+    std::string found;
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), sequence);
+         it != std::sregex_iterator(); ++it) {
+        const std::string params = (*it)[1];
+        const std::string final_byte = (*it)[2];
+        const bool repeat = final_byte == "b";
+        const bool reset_with_direct =
+            final_byte == "m" &&
+            (params.empty() || params[0] == ';' || params.rfind("0;", 0) == 0) &&
+            (params.find("38;2") != std::string::npos || params.find("48;2") != std::string::npos);
+        if (repeat || reset_with_direct) found += " ESC[" + params + final_byte;
+    }
+    return found;
+}
+
+TEST_P(RendersOn, UsesOnlySequencesEveryTerminalOfItsNameKeeps) {
+    std::mt19937 rng(5);
+    ScreenImage shown = menu_like_image();
+    EXPECT_EQ(sequences_not_every_terminal_keeps(render_screen(nullptr, shown, GetParam().caps)),
+              "");
+    for (int step = 0; step < 20; ++step) {
+        ScreenImage next = step % 2 ? random_image(rng, false) : menu_like_image();
+        for (int r = 0; r < kRows; r += 3) next.cells[r].fill(Cell{'-', 0x1e}); // long runs
+        const std::string bytes = render_screen(&shown, next, GetParam().caps);
+        ASSERT_EQ(sequences_not_every_terminal_keeps(bytes), "") << "step " << step;
+        shown = next;
+    }
+    EXPECT_EQ(
+        sequences_not_every_terminal_keeps(render_inline("Hello", true, 0x1e, GetParam().caps)),
+        "");
 }
 
 // Rows top..bottom moved up by n, the rows freed at the bottom filled.
@@ -209,7 +245,6 @@ TEST(Render, WholeWipeCostsLittle) {
     // The F10 wipe: 24 line ends on the last row of a window of rows 2..25.
     auto no_bce = xterm_capabilities();
     no_bce.back_color_erase = false;
-    no_bce.repeat = false;
     for (const auto& caps : {xterm_capabilities(), no_bce}) {
         ScreenModel m;
         m.screen_mode(0);
@@ -239,19 +274,18 @@ TEST(Render, WholeWipeCostsLittle) {
     }
 }
 
-TEST(Render, RepeatsOnlyAsciiCharacters) {
+TEST(Render, RunsAreWrittenOut) {
     ScreenImage before;
     ScreenImage after;
     for (int c = 0; c < 40; ++c) after.cells[3][c] = Cell{0xc4, 0x07}; // a rule
     for (int c = 40; c < 80; ++c) after.cells[3][c] = Cell{'=', 0x07};
     const std::string bytes = render_screen(&before, after, xterm_capabilities());
-    // The rule written out whole, the equals signs repeated.
+    EXPECT_NE(bytes.find(std::string(40, '=')), std::string::npos) << bytes;
     std::size_t rules = 0;
     for (std::size_t i = bytes.find("\u2500"); i != std::string::npos;
          i = bytes.find("\u2500", i + 1))
         ++rules;
     EXPECT_EQ(rules, 40u);
-    EXPECT_NE(bytes.find("=\x1b[39b"), std::string::npos) << bytes;
 }
 
 TEST(Render, UnchangedScreenGivesNoBytes) {
