@@ -119,6 +119,12 @@ void ScreenModel::set_cursor(int row, int col) {
     col_ = std::clamp(col, 1, kCols + 1);
 }
 
+void ScreenModel::set_cursor_visible(bool visible) {
+    if (visible == cursor_visible_) return;
+    cursor_visible_ = visible;
+    ++generation_;
+}
+
 void ScreenModel::scroll(int top, int bottom, int n, Cell fill) {
     top = std::clamp(top, 1, kRows);
     bottom = std::clamp(bottom, top, kRows);

@@ -64,6 +64,9 @@ class ScreenModel {
     // model. No range checks beyond clamping.
     void put_cell(int row, int col, Cell cell);
     void set_cursor(int row, int col);
+    // Whether the terminal shows its cursor: only while a command runs, as
+    // the command wants it; the program's own screens show none.
+    void set_cursor_visible(bool visible);
     // Moves rows top..bottom up by n (negative: down), filling with fill.
     void scroll(int top, int bottom, int n, Cell fill);
 
@@ -73,6 +76,7 @@ class ScreenModel {
     // 1..80, or 81 while the cursor stands past the end of the row.
     int col() const { return col_; }
     bool past_end() const { return col_ > kCols; }
+    bool cursor_visible() const { return cursor_visible_; }
     int window_top() const { return top_; }
     int window_bottom() const { return bottom_; }
     int fg() const { return fg_; }
@@ -81,7 +85,8 @@ class ScreenModel {
     // True once the text mode has been set: before that, output goes inline
     // at the terminal's own cursor.
     bool display_set() const { return display_set_; }
-    // Grows whenever a cell changes (the cursor is compared separately).
+    // Grows whenever a cell or the cursor's visibility changes (the cursor's
+    // place is compared separately).
     std::uint64_t generation() const { return generation_; }
 
   private:
@@ -97,6 +102,7 @@ class ScreenModel {
     int bg_ = 0;
     std::uint8_t attr_ = 0x07;
     bool display_set_ = false;
+    bool cursor_visible_ = false;
     std::uint64_t generation_ = 0;
 };
 

@@ -152,9 +152,13 @@ VtermModelWriter::Emulator::Emulator(ScreenModel& model)
     input(cursor_position(model_.row(), std::min(model_.col(), kCols)));
     if (started_past_end_) input(" ");
     drawing_ = true;
+    // The terminal's cursor shows while the command runs, unless the
+    // command hides it.
+    model_.set_cursor_visible(true);
 }
 
 VtermModelWriter::Emulator::~Emulator() {
+    model_.set_cursor_visible(false);
     vterm_free(vt_);
 }
 
@@ -327,8 +331,9 @@ int VtermModelWriter::Emulator::on_initpen(void* self) {
 
 int VtermModelWriter::Emulator::on_settermprop(VTermProp prop, VTermValue* val, void* self) {
     // Title, cursor shape and the like have no form on the PC.
-    if (prop == VTERM_PROP_ALTSCREEN)
-        static_cast<Emulator*>(self)->set_alternate_screen(val->boolean != 0);
+    auto* e = static_cast<Emulator*>(self);
+    if (prop == VTERM_PROP_ALTSCREEN) e->set_alternate_screen(val->boolean != 0);
+    if (prop == VTERM_PROP_CURSORVISIBLE) e->model_.set_cursor_visible(val->boolean != 0);
     return 1;
 }
 

@@ -26,7 +26,8 @@ namespace vt {
 class VtermModelWriter {
   public:
     // The emulator starts at the model's cursor; a cursor past the end of a
-    // row stays there until something is written.
+    // row stays there until something is written. The model's cursor shows
+    // for as long as the writer lives, as far as the command lets it.
     explicit VtermModelWriter(ScreenModel& model);
     ~VtermModelWriter();
     VtermModelWriter(const VtermModelWriter&) = delete;

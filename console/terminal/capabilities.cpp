@@ -89,6 +89,8 @@ TerminalCapabilities xterm_capabilities() {
     caps.insert_character = "\x1b[@";
     caps.line_drawing_on = "\x1b(0";
     caps.line_drawing_off = "\x1b(B";
+    caps.cursor_invisible = "\x1b[?25l";
+    caps.cursor_normal = "\x1b[?25h";
     caps.glyphs = utf8_glyphs();
     return caps;
 }
@@ -158,14 +160,22 @@ TerminalCapabilities capabilities_from_environment() {
         caps.line_drawing_on = string_cap("smacs");
         caps.line_drawing_off = string_cap("rmacs");
         caps.line_drawing_enable = string_cap("enacs");
+        caps.cursor_invisible = string_cap("civis");
+        caps.cursor_normal = string_cap("cnorm");
         acs = string_cap("acsc");
         // Padding marks ($<..>) are for real serial lines; none of these
         // sequences carries one on the terminals that matter, and a sequence
         // with one is better left unused.
         for (std::string* s :
              {&caps.auto_margin_off, &caps.auto_margin_on, &caps.insert_character,
-              &caps.line_drawing_on, &caps.line_drawing_off, &caps.line_drawing_enable}) {
+              &caps.line_drawing_on, &caps.line_drawing_off, &caps.line_drawing_enable,
+              &caps.cursor_invisible, &caps.cursor_normal}) {
             if (s->find("$<") != std::string::npos) s->clear();
+        }
+        // A cursor that could not be shown again is never hidden.
+        if (caps.cursor_invisible.empty() || caps.cursor_normal.empty()) {
+            caps.cursor_invisible.clear();
+            caps.cursor_normal.clear();
         }
         if (caps.line_drawing_on.empty() || caps.line_drawing_off.empty()) acs.clear();
     } else {

@@ -46,6 +46,9 @@ struct TerminalCapabilities {
     std::string line_drawing_on;     // smacs
     std::string line_drawing_off;    // rmacs
     std::string line_drawing_enable; // enacs
+    // Hiding and showing the cursor again (civis, cnorm): both or neither.
+    std::string cursor_invisible;
+    std::string cursor_normal;
     std::array<Glyph, 256> glyphs{};
 };
 

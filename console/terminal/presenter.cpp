@@ -19,6 +19,7 @@ void TerminalPresenter::present(const ScreenModel& model) {
     wanted_.cells = model.cells();
     wanted_.cursor_row = model.row();
     wanted_.cursor_col = col;
+    wanted_.cursor_visible = model.cursor_visible();
     std::string bytes;
     if (!taken_over_) {
         // Push what the terminal showed into its history, as a full screen
@@ -34,7 +35,7 @@ void TerminalPresenter::present(const ScreenModel& model) {
 void TerminalPresenter::show(std::string bytes) {
     if (too_small()) {
         if (!notice_shown_) {
-            out_.write(bytes + render_too_small(size_.rows, size_.cols));
+            out_.write(bytes + render_too_small(size_.rows, size_.cols, caps_));
             notice_shown_ = true;
             shown_.reset();
             publish_leave_bytes();
@@ -83,8 +84,8 @@ void TerminalPresenter::leave() {
 
 std::string TerminalPresenter::leave_bytes() const {
     if (!taken_over_) return {};
-    if (!shown_) return "\x1b[0m\r\n"; // below the notice
-    return render_leave(*shown_);
+    if (!shown_) return render_leave_notice(caps_);
+    return render_leave(*shown_, caps_);
 }
 
 void TerminalPresenter::on_leave_bytes(std::function<void(std::string_view)> listener) {

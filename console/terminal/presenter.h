@@ -8,7 +8,9 @@
 // the top-left corner.
 //
 // A terminal smaller than 80x25 shows a one-line notice instead until it is
-// large enough again; the model is kept meanwhile.
+// large enough again; the model is kept meanwhile. The terminal's cursor
+// shows only where the model asks for it (a running command), and again
+// when the program leaves.
 
 #include "console/platform.h"
 #include "console/screen_model.h"
@@ -52,6 +54,8 @@ class TerminalPresenter : public Display {
 
     bool taken_over() const { return taken_over_; }
     bool too_small() const { return size_.rows < kRows || size_.cols < kCols; }
+    // The size notice stands in place of the program's screen.
+    bool notice_standing() const { return taken_over_ && too_small(); }
 
   private:
     // Writes what the terminal needs to show the wanted screen, after bytes,

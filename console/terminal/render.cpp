@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace vt {
 
@@ -387,12 +388,16 @@ Baseline shifted(const Frame& last, const Shift& s) {
 
 } // namespace
 
-std::string render_screen(const ScreenImage* last, const ScreenImage& next,
-                          const TerminalCapabilities& caps) {
+namespace {
+
+std::string cells_bytes(const ScreenImage* last, const ScreenImage& next,
+                        const TerminalCapabilities& caps) {
     std::string out;
-    if (last && *last == next) return out;
     Baseline base;
     if (last) {
+        if (last->cells == next.cells && last->cursor_row == next.cursor_row &&
+            last->cursor_col == next.cursor_col)
+            return out;
         base.known = true;
         base.cells = last->cells;
         Painter p(caps, next.cells, out);
@@ -417,19 +422,87 @@ std::string render_screen(const ScreenImage* last, const ScreenImage& next,
     return out;
 }
 
-std::string render_too_small(int rows, int cols) {
-    std::string notice = "Please make this terminal at least 80x25 (it is " + std::to_string(cols) +
-                         "x" + std::to_string(rows) + ").";
+} // namespace
+
+std::string render_screen(const ScreenImage* last, const ScreenImage& next,
+                          const TerminalCapabilities& caps) {
+    if (last && *last == next) return {};
+    const bool hide = !next.cursor_visible && (!last || last->cursor_visible);
+    const bool show = next.cursor_visible && (!last || !last->cursor_visible);
+    std::string out = hide ? caps.cursor_invisible : std::string();
+    out += cells_bytes(last, next, caps);
+    if (show) out += caps.cursor_normal;
+    return out;
+}
+
+namespace {
+
+// The words of text in lines of at most width characters; a word longer
+// than that is cut.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    if (width == 0) return lines;
+    std::string line;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = text.find(' ', from);
+        if (to == std::string::npos) to = text.size();
+        std::string word = text.substr(from, to - from);
+        from = to + 1;
+        if (word.size() > width) word.resize(width);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+std::string render_too_small(int rows, int cols, const TerminalCapabilities& caps) {
+    const std::string notice = "Please make this terminal at least 80x25 (it is " +
+                               std::to_string(cols) + "x" + std::to_string(rows) + "). (F10 quits)";
     // Never into the last column, where a terminal might wrap.
-    if (cols < 2)
-        notice.clear();
-    else if (static_cast<int>(notice.size()) > cols - 1)
-        notice.resize(static_cast<std::size_t>(cols - 1));
-    // Erasing from the top-left corner down would push a copy of the screen
-    // into a multiplexer's history: the first row is erased on its own.
-    std::string out = "\x1b[0m";
-    if (rows > 1) out += "\x1b[2H\x1b[J";
-    return out + "\x1b[H" + notice + "\x1b[K";
+    const std::size_t room = cols < 2 ? 0 : static_cast<std::size_t>(cols - 1);
+    std::vector<std::string> lines = wrapped(notice, room);
+    if (lines.size() > static_cast<std::size_t>(std::max(rows, 0)))
+        lines.resize(static_cast<std::size_t>(std::max(rows, 0)));
+    std::string out = caps.cursor_invisible;
+    const Frame none{};
+    Painter p(caps, none, out);
+    p.set_attribute(0x07);
+    p.set_line_drawing(false);
+    if (caps.back_color_erase) {
+        // Erasing from the top-left corner down would push a copy of the
+        // screen into a multiplexer's history: the first row is erased on
+        // its own.
+        if (rows > 1) out += "\x1b[2H\x1b[J";
+        out += "\x1b[H\x1b[K";
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            out += cup(static_cast<int>(i) + 1, 1) + lines[i];
+        return out;
+    }
+    // Erasing would fill with the terminal's default colours: blanks are
+    // written instead, the bottom-right one only where that cannot scroll.
+    const bool corner = caps.eat_newline_glitch || !caps.auto_right_margin;
+    const bool margin_off =
+        !corner && !caps.auto_margin_off.empty() && !caps.auto_margin_on.empty();
+    for (int r = 1; r <= rows; ++r) {
+        const std::size_t index = static_cast<std::size_t>(r - 1);
+        std::string line = index < lines.size() ? lines[index] : std::string();
+        const bool last = r == rows;
+        const std::size_t width =
+            last && !corner && !margin_off ? room : static_cast<std::size_t>(std::max(cols, 0));
+        if (line.size() < width) line.append(width - line.size(), ' ');
+        out += cup(r, 1);
+        if (last && margin_off) out += caps.auto_margin_off;
+        out += line;
+        if (last && margin_off) out += caps.auto_margin_on;
+    }
+    return out;
 }
 
 std::string render_outside(int rows, int cols) {
@@ -463,10 +536,14 @@ std::string render_inline(std::string_view cp437_text, bool line_end, std::uint8
     return out;
 }
 
-std::string render_leave(const ScreenImage& image) {
+std::string render_leave(const ScreenImage& image, const TerminalCapabilities& caps) {
     std::string out = cup(image.cursor_row, image.cursor_col) + "\x1b[0m";
     if (image.cursor_col != 1) out += "\r\n";
-    return out;
+    return out + caps.cursor_normal;
+}
+
+std::string render_leave_notice(const TerminalCapabilities& caps) {
+    return "\x1b[0m\r\n" + caps.cursor_normal;
 }
 
 ScreenImage image_of(const ScreenModel& model) {
@@ -474,6 +551,7 @@ ScreenImage image_of(const ScreenModel& model) {
     image.cells = model.cells();
     image.cursor_row = model.row();
     image.cursor_col = std::min(model.col(), kCols);
+    image.cursor_visible = model.cursor_visible();
     return image;
 }
 

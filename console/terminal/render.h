@@ -17,11 +17,13 @@
 namespace vt {
 
 // What the terminal shows: the cells and the hardware cursor (1-based; the
-// column is 1..80, a cursor past the end of a row shows on column 80).
+// column is 1..80, a cursor past the end of a row shows on column 80), and
+// whether the cursor shows.
 struct ScreenImage {
     Frame cells{};
     int cursor_row = 1;
     int cursor_col = 1;
+    bool cursor_visible = false;
     friend bool operator==(const ScreenImage&, const ScreenImage&) = default;
 };
 
@@ -31,12 +33,15 @@ ScreenImage image_of(const ScreenModel& model);
 // bytes at all. A picture that is the last one moved up within a band of
 // rows may be drawn by moving the terminal's rows first, when that costs
 // less. Without a last picture every cell is written, with explicit colours,
-// over whatever the terminal showed: nothing is cleared.
+// over whatever the terminal showed: nothing is cleared. The cursor is hidden
+// before anything is drawn and shown after everything, where the terminal can
+// do either; without a last picture its mode is set whatever it was.
 std::string render_screen(const ScreenImage* last, const ScreenImage& next,
                           const TerminalCapabilities& caps);
 
-// Clears a terminal of rows x cols and asks for 80x25 on its first row.
-std::string render_too_small(int rows, int cols);
+// Fills a terminal of rows x cols with blanks in 7 on 0, asks for 80x25 on
+// its first row and hides the cursor.
+std::string render_too_small(int rows, int cols, const TerminalCapabilities& caps);
 
 // Clears what lies outside the picture on a terminal larger than 80x25, in
 // the terminal's default colours; before a full paint.
@@ -52,9 +57,11 @@ std::string render_start(const TerminalCapabilities& caps);
 std::string render_inline(std::string_view cp437_text, bool line_end, std::uint8_t attr,
                           const TerminalCapabilities& caps);
 
-// Leaves the picture: cursor at its place, attributes reset. When the cursor
-// is not in column 1 a line end follows, so that what the shell writes next
-// starts a fresh line.
-std::string render_leave(const ScreenImage& image);
+// Leaves the picture: cursor at its place and shown, attributes reset. When
+// the cursor is not in column 1 a line end follows, so that what the shell
+// writes next starts a fresh line.
+std::string render_leave(const ScreenImage& image, const TerminalCapabilities& caps);
+// Leaves the size notice: below it, with the cursor shown.
+std::string render_leave_notice(const TerminalCapabilities& caps);
 
 } // namespace vt

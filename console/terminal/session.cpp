@@ -1,5 +1,7 @@
 #include "console/terminal/session.h"
 
+#include "console/console.h"
+#include "console/key_text.h"
 #include "console/terminal/capabilities.h"
 #include "console/terminal/signals.h"
 
@@ -120,6 +122,12 @@ std::string TerminalSession::SessionKeys::poll() {
         // Stopped as by the signal: the terminal is given back, and on
         // resuming the screen is painted anew at the next showing.
         raise(SIGTSTP);
+        return {};
+    }
+    // Nothing is done blind: behind the size notice only F10 acts, and it
+    // ends the program at once; every other key is dropped.
+    if (!key.empty() && session_.presenter_->notice_standing()) {
+        if (key == extended_key(scan::f10)) throw ProgramEnd{};
         return {};
     }
     return key;

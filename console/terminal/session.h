@@ -33,7 +33,9 @@ class TerminalSession {
 
     Clock& clock() { return clock_; }
     // The program's keyboard: Ctrl+Z suspends the program, as the terminal's
-    // suspend key does for any other, and is not handed on.
+    // suspend key does for any other, and is not handed on. While the size
+    // notice stands, F10 ends the program (ProgramEnd) and every other key
+    // is dropped.
     KeySource& keys() { return program_keys_; }
     // The keyboard as a running command gets it: every key handed on.
     KeySource& command_keys() { return keys_->for_command(); }

@@ -52,6 +52,25 @@ TEST_F(ModelWriter, OutputsThatOnceCrashedOrHungEndWithTheCursorOnTheScreen) {
     EXPECT_GT(count, 0) << "no regression outputs in " << kRegressions;
 }
 
+TEST_F(ModelWriter, TheCursorShowsWhileTheCommandRunsAsTheCommandWantsIt) {
+    EXPECT_FALSE(model.cursor_visible());
+    {
+        VtermModelWriter writer(model);
+        EXPECT_TRUE(model.cursor_visible());
+        writer.feed("\x1b[?25l");
+        EXPECT_FALSE(model.cursor_visible());
+        writer.feed("\x1b[?25h");
+        EXPECT_TRUE(model.cursor_visible());
+        writer.feed("\x1b[?25l");
+        writer.finish();
+    }
+    EXPECT_FALSE(model.cursor_visible()); // the program's own screen again
+    {
+        VtermModelWriter writer(model);
+        EXPECT_TRUE(model.cursor_visible()); // each command starts with it shown
+    }
+}
+
 TEST_F(ModelWriter, ALongColourSequenceSetsEveryColour) {
     show("\x1b[0;1;3;4;5;7;9;38;2;255;0;0;48;2;0;0;255mhello");
     EXPECT_EQ(row(1).substr(0, 5), "hello");

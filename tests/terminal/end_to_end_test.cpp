@@ -8,6 +8,7 @@
 #include "console/testing/temp_dir.h"
 #include "settings/config_file.h"
 #include "tests/support/crlf.h"
+#include "tests/support/keys.h"
 #include "tests/support/process_time.h"
 #include "tests/support/screen_differences.h"
 
@@ -296,7 +297,9 @@ TEST_F(EndToEnd, F10LeavesTheTitleBarThePromptBelowItAndTheTerminalsModes) {
     for (int r = 2; r <= 25; ++r) EXPECT_EQ(p->row_text(r), std::string(80, ' ')) << r;
     EXPECT_EQ(p->cursor(), (CursorPos{4, 1}));
     EXPECT_NE(p->output().rfind("\x1b[0m"), std::string::npos);
-    EXPECT_EQ(p->output().substr(p->output().rfind("\x1b[0m")), "\x1b[0m");
+    // Then the cursor is shown again, by xterm's cnorm.
+    EXPECT_EQ(p->output().substr(p->output().rfind("\x1b[0m")), "\x1b[0m\x1b[?12l\x1b[?25h");
+    EXPECT_TRUE(p->cursor_visible());
     expect_modes_restored(p->modes());
 }
 
@@ -408,22 +411,45 @@ TEST_F(EndToEnd, NothingIsWrittenWhileIdle) {
     ASSERT_TRUE(p->wait_exit(kPatience));
 }
 
-TEST_F(EndToEnd, TooSmallNoticeAndRepaintAfterResize) {
+// Nothing is done blind: behind the size notice every key but F10 is
+// dropped, and F10 ends the program at once, from the editor too, saving
+// nothing.
+TEST_F(EndToEnd, BehindTheSizeNoticeKeysAreDroppedAndF10QuitsAtOnce) {
     auto p = start_menu();
-    p->resize(20, 60);
-    const auto notice_only = [&] {
-        if (!row_has(*p, 1, "80x25")) return false;
-        for (int r = 2; r <= 20; ++r)
-            if (p->row_text(r) != std::string(60, ' ')) return false;
-        return true;
+    const auto notice_only = [&](int rows) {
+        if (!row_has(*p, 1, "80x25") || !row_has(*p, 1, "(F10 quits)")) return false;
+        for (int r = 2; r <= rows; ++r)
+            if (p->row_text(r) != std::string(80, ' ')) return false;
+        return !p->cursor_visible() && p->cell_bg_pc(rows, 80) == 0 && p->cell_fg_pc(12, 40) == 7;
     };
-    ASSERT_TRUE(p->wait_until(notice_only, kPatience)) << p->row_text(1);
-    // Keys still work while it is too small; the state is untouched.
+    p->resize(24, 80);
+    ASSERT_TRUE(p->wait_until([&] { return notice_only(24); }, kPatience)) << p->row_text(1);
+    p->send(xterm::kF1 + xterm::kRight + xterm::kRight + "\r");
+    p->settle();
     p->resize(25, 80);
     ASSERT_TRUE(p->wait_until([&] { return differences(*p, expected_).empty(); }, kPatience))
         << differences(*p, expected_);
-    p->send("\x1b[21~");
-    ASSERT_TRUE(p->wait_exit(kPatience));
+
+    const std::string parameters = read_file(dir_.path() + "/velotar.dat");
+    // A value stepped in the editor, not saved yet.
+    p->send(xterm::kF1);
+    ASSERT_TRUE(p->wait_until([&] { return row_has(*p, 23, "UP/DOWN"); }, kPatience));
+    p->settle();
+    const std::string value = p->row_text(6);
+    p->send(xterm::kRight);
+    ASSERT_TRUE(p->wait_until([&] { return p->row_text(6) != value; }, kPatience));
+    p->settle();
+    p->resize(24, 80);
+    ASSERT_TRUE(p->wait_until([&] { return notice_only(24); }, kPatience)) << p->row_text(1);
+    p->send(xterm::kRight + xterm::kF10);
+    const auto status = p->wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(row_has(*p, 1, "(F10 quits)")) << "no wipe";
+    EXPECT_EQ(read_file(dir_.path() + "/velotar.dat"), parameters) << "nothing saved";
+    EXPECT_TRUE(p->cursor_visible());
+    expect_modes_restored(p->modes());
 }
 
 TEST_F(EndToEnd, StartsOnATooSmallTerminal) {

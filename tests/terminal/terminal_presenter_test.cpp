@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vt::testing {
 namespace {
 
@@ -87,8 +90,10 @@ TEST(TerminalPresenter, TooSmallShowsOnlyTheNoticeAndComesBackWhole) {
     r.term.resize(20, 60);
     r.flush();
     EXPECT_NE(r.term.row_text(1).find("80x25"), std::string::npos);
-    for (int row = 2; row <= 20; ++row)
+    EXPECT_EQ(r.term.row_text(2).substr(0, 12), "(F10 quits) ");
+    for (int row = 3; row <= 20; ++row)
         EXPECT_EQ(r.term.row_text(row), std::string(60, ' ')) << row;
+    EXPECT_FALSE(r.term.cursor_visible());
     // The program carries on meanwhile; nothing of it shows.
     r.model.print("second row");
     r.presenter.present(r.model);
@@ -110,14 +115,49 @@ TEST(TerminalPresenter, LeaveBytesFollowTheCursor) {
     r.model.screen_mode(0);
     r.model.locate(4, 1);
     r.presenter.present(r.model);
-    EXPECT_EQ(published, "\x1b[4H\x1b[0m");
+    EXPECT_EQ(published, "\x1b[4H\x1b[0m\x1b[?25h");
     r.model.print_inline("x");
     r.presenter.present(r.model);
-    EXPECT_EQ(published, "\x1b[4;2H\x1b[0m\r\n");
+    EXPECT_EQ(published, "\x1b[4;2H\x1b[0m\r\n\x1b[?25h");
     r.flush();
     r.presenter.leave();
     r.flush();
     EXPECT_EQ(r.term.cursor(), (CursorPos{5, 1}));
+    EXPECT_TRUE(r.term.cursor_visible());
+}
+
+// Every write on its own.
+struct Writes : TerminalOutput {
+    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+    std::vector<std::string> writes;
+};
+
+TEST(TerminalPresenter, CursorIsHiddenFromTheFirstPaintOnAndShownWhereTheModelAsks) {
+    Writes out;
+    const auto caps = xterm_capabilities();
+    TerminalPresenter presenter{out, caps, TerminalSize{25, 80}};
+    TerminalEmulator term;
+    ScreenModel model;
+    model.screen_mode(0);
+    model.print("menu");
+    presenter.present(model);
+    ASSERT_EQ(out.writes.size(), 1u) << "the first paint in one write";
+    const std::string& first = out.writes[0];
+    EXPECT_LT(first.find(caps.cursor_invisible), first.find("menu"));
+    term.feed(first);
+    EXPECT_FALSE(term.cursor_visible());
+    model.set_cursor_visible(true); // a command runs
+    presenter.present(model);
+    term.feed(out.writes.back());
+    EXPECT_TRUE(term.cursor_visible());
+    model.set_cursor_visible(false);
+    presenter.present(model);
+    term.feed(out.writes.back());
+    EXPECT_FALSE(term.cursor_visible());
+    // Below the size notice too, the way out shows the cursor.
+    presenter.resize({24, 80});
+    presenter.leave();
+    EXPECT_TRUE(out.writes.back().ends_with(caps.cursor_normal));
 }
 
 } // namespace

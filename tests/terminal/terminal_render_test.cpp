@@ -356,28 +356,81 @@ TEST(Render, WithoutUnicodeFramesComeFromTheLineDrawingSet) {
     EXPECT_EQ(term.cell_char(2, 1), U'q');
 }
 
-TEST(Render, TooSmallNoticeFitsOneLine) {
-    TerminalEmulator term(10, 30);
-    term.feed("old content");
-    term.feed(render_too_small(10, 30));
-    EXPECT_EQ(term.row_text(1), "Please make this terminal at  ");
-    for (int c = 1; c <= 30; ++c) EXPECT_EQ(term.cell_char(2, c), U' ');
-    EXPECT_EQ(term.scrolled_lines(), 0);
+TEST_P(RendersOn, SizeNoticeCoversTheWholeTerminalIn7On0WithoutACursor) {
+    const struct {
+        int rows, cols;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {24, 80, {"Please make this terminal at least 80x25 (it is 80x24). (F10 quits)"}},
+        {25, 40, {"Please make this terminal at least", "80x25 (it is 40x25). (F10 quits)"}},
+        {1, 30, {"Please make this terminal at"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        TerminalEmulator term(c.rows, c.cols, GetParam().bold_is_bright);
+        term.feed("\x1b[44mold content\x1b[0m");
+        term.feed(render_too_small(c.rows, c.cols, GetParam().caps));
+        for (int r = 1; r <= c.rows; ++r) {
+            std::string want = r <= static_cast<int>(c.lines.size()) ? c.lines[r - 1] : "";
+            want.resize(static_cast<std::size_t>(c.cols), ' ');
+            EXPECT_EQ(term.row_text(r), want);
+            const bool corner_kept = r == c.rows && !GetParam().caps.back_color_erase &&
+                                     !GetParam().caps.eat_newline_glitch &&
+                                     GetParam().caps.auto_margin_off.empty();
+            for (int col = 1; col <= c.cols - (corner_kept ? 1 : 0); ++col) {
+                ASSERT_EQ(term.cell_fg_pc(r, col), 7) << r << "," << col;
+                ASSERT_EQ(term.cell_bg_pc(r, col), 0) << r << "," << col;
+            }
+        }
+        EXPECT_FALSE(term.cursor_visible());
+        EXPECT_EQ(term.scrolled_lines(), 0);
+    }
+}
+
+TEST(Render, CursorShowsOnlyWhereThePictureAsksForIt) {
+    const auto caps = xterm_capabilities();
+    ScreenImage hidden = menu_like_image();
+    TerminalEmulator term;
+    const std::string first = render_screen(nullptr, hidden, caps);
+    EXPECT_EQ(first.rfind(caps.cursor_invisible, 0), 0u) << "hidden before the first cell";
+    term.feed(first);
+    EXPECT_FALSE(term.cursor_visible());
+    ScreenImage shown = hidden;
+    shown.cursor_visible = true;
+    shown.cells[3][3] = Cell{'x', 0x07};
+    const std::string bytes = render_screen(&hidden, shown, caps);
+    EXPECT_TRUE(bytes.ends_with(caps.cursor_normal)) << "shown after the last cell";
+    term.feed(bytes);
+    EXPECT_TRUE(term.cursor_visible());
+    term.feed(render_screen(&shown, hidden, caps));
+    EXPECT_FALSE(term.cursor_visible());
+    EXPECT_EQ(differences(term, hidden), "");
+    // No terminal mode where the terminal cannot set it back.
+    auto without = caps;
+    without.cursor_invisible.clear();
+    without.cursor_normal.clear();
+    EXPECT_EQ(render_screen(nullptr, hidden, without).find("\x1b[?25"), std::string::npos);
 }
 
 TEST(Render, TooSmallNoticeStaysOutOfTheLastColumnAtEveryWidth) {
-    const std::string notice = "Please make this terminal at least 80x25 (it is ";
     for (int cols = 2; cols < 80; ++cols) {
         SCOPED_TRACE(cols);
         TerminalEmulator term(24, cols);
         term.feed(std::string(static_cast<std::size_t>(cols) * 24, 'x'));
-        term.feed(render_too_small(24, cols));
-        const std::string row = term.row_text(1);
-        const std::string want = notice + std::to_string(cols) + "x24)";
-        const std::size_t shown = std::min(want.size(), static_cast<std::size_t>(cols - 1));
-        EXPECT_EQ(row.substr(0, shown), want.substr(0, shown));
-        EXPECT_EQ(term.cell_char(1, cols), U' ');
-        for (int r = 2; r <= 24; ++r) EXPECT_EQ(term.row_text(r), std::string(cols, ' ')) << r;
+        term.feed(render_too_small(24, cols, xterm_capabilities()));
+        std::string text;
+        for (int r = 1; r <= 24; ++r) {
+            EXPECT_EQ(term.cell_char(r, cols), U' ') << r;
+            std::string row = term.row_text(r);
+            const std::size_t end = row.find_last_not_of(' ');
+            row.resize(end == std::string::npos ? 0 : end + 1);
+            if (!row.empty()) text += (text.empty() ? "" : " ") + row;
+        }
+        // Where every word fits on a row, the whole notice shows.
+        if (cols > 8) {
+            EXPECT_EQ(text, "Please make this terminal at least 80x25 (it is " +
+                                std::to_string(cols) + "x24). (F10 quits)");
+        }
         EXPECT_EQ(term.scrolled_lines(), 0);
     }
 }
@@ -388,10 +441,11 @@ TEST(Render, LeavingPutsThePromptBelowTheProgramsLine) {
     term.feed(render_screen(nullptr, image, xterm_capabilities()));
     image.cursor_row = 4;
     image.cursor_col = 1;
-    term.feed(render_leave(image));
+    term.feed(render_leave(image, xterm_capabilities()));
     EXPECT_EQ(term.cursor(), (CursorPos{4, 1}));
+    EXPECT_TRUE(term.cursor_visible());
     image.cursor_col = 20;
-    term.feed(render_leave(image));
+    term.feed(render_leave(image, xterm_capabilities()));
     EXPECT_EQ(term.cursor(), (CursorPos{5, 1}));
     term.feed("x");
     EXPECT_TRUE(term.cell_default_fg(5, 1));
