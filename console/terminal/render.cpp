@@ -60,6 +60,7 @@ class Painter {
         row_ = row;
         col_ = col;
         known_ = true;
+        at_margin_ = false;
     }
 
     void move_to(int row, int col) {
@@ -69,7 +70,10 @@ class Painter {
             if (candidate.size() < best.size()) best = std::move(candidate);
         };
         bool rewrite = false;
-        if (known_ && row == row_) {
+        if (at_margin_ && col == 1 && (row == row_ || row == row_ + 1)) {
+            // A carriage return leaves the margin for column 1 of the row.
+            consider(row == row_ ? "\r" : "\r\n");
+        } else if (known_ && row == row_) {
             consider(csi(col, 'G'));
             if (col == 1) consider("\r");
             if (col > col_) {
@@ -172,9 +176,21 @@ class Painter {
     }
 
     // After the last column terminals differ: some wait at the margin, some
-    // have wrapped already. The next move is absolute.
+    // have wrapped already. The next move is absolute, or, on those that
+    // wait there (xenl), a carriage return with a line feed for the next row
+    // when the row is plain ASCII: a character a terminal takes as wider
+    // than one column, or decodes wrongly, cannot push it past the margin.
     void after_write() {
-        if (col_ > kCols) known_ = false;
+        if (col_ <= kCols) return;
+        at_margin_ = known_ && caps_.eat_newline_glitch && caps_.auto_right_margin &&
+                     std::all_of(cells_[row_ - 1].begin(), cells_[row_ - 1].end(),
+                                 [&](const Cell& c) { return plain_ascii(caps_.glyphs[c.ch]); });
+        known_ = false;
+    }
+
+    static bool plain_ascii(const Glyph& g) {
+        return !g.line_drawing && g.bytes.size() == 1 &&
+               static_cast<unsigned char>(g.bytes[0]) < 0x80;
     }
 
     std::string fg_code(int fg) const {
@@ -205,6 +221,8 @@ class Painter {
     int row_ = 1;
     int col_ = 1;
     bool known_ = false;
+    // Known to wait at the right margin of row_ after its last column.
+    bool at_margin_ = false;
     std::optional<std::uint8_t> attr_;
     bool line_drawing_ = false;
 };
@@ -303,10 +321,13 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
             const int n = run_length(cells, base, row, col);
             if (caps.back_color_erase && is_blank(caps, cell)) {
                 // Erasing costs its sequence and, when more follows on the
-                // row right after it, a move past the erased cells.
+                // row right after it, a move past the erased cells. Blanks
+                // written up to the last column cost the next row an
+                // absolute move, where after erasing a line end will do.
                 const int after = next_needed(cells, base, row, col + n);
                 const int cost = 3 + digits(n) + (after == col + n ? 3 + digits(n) : 0);
-                if (cost < n) {
+                const int written = n + (col + n > kCols ? 2 : 0);
+                if (cost < written) {
                     p.move_to(row, col);
                     p.set_attribute(cell.attr);
                     p.set_line_drawing(false);

@@ -310,6 +310,27 @@ TEST(Render, FirstPaintOfAMenuStaysSmall) {
     EXPECT_LT(bytes.size(), 1200u);
 }
 
+TEST(Render, APlainRowWrittenToItsEndGoesOnByALineEndWhereTheTerminalWaitsAtTheMargin) {
+    ScreenImage image;
+    for (auto& row : image.cells) row.fill(Cell{'x', 0x07});
+    const auto line_ends = [&](const TerminalCapabilities& caps) {
+        const std::string bytes = render_screen(nullptr, image, caps);
+        std::size_t n = 0;
+        for (std::size_t i = bytes.find("\r\n"); i != std::string::npos;
+             i = bytes.find("\r\n", i + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(line_ends(xterm_capabilities()), static_cast<std::size_t>(kRows - 1));
+    auto wraps_at_once = xterm_capabilities();
+    wraps_at_once.eat_newline_glitch = false;
+    EXPECT_EQ(line_ends(wraps_at_once), 0u);
+    // A row with a character a terminal may take as wider, or decode
+    // wrongly, ends in an absolute move.
+    for (auto& row : image.cells) row[40] = Cell{0xc4, 0x07};
+    EXPECT_EQ(line_ends(xterm_capabilities()), 0u);
+}
+
 TEST(Render, ColoursAreExplicitEvenOnBlanks) {
     // A light-themed terminal must still show black as black.
     ScreenImage image;
