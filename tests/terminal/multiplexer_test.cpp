@@ -132,6 +132,17 @@ std::string wait_for_screen(const Tmux& tmux, const ScreenModel& want) {
     return diff;
 }
 
+// Waits until the emulated terminal shows the screen; the differences left
+// otherwise.
+std::string wait_for_screen(PtyHarness& p, const ScreenModel& want) {
+    const auto diff = [&] {
+        return screen_differences(p.screen(), want.cells(),
+                                  {want.row(), std::min(want.col(), kCols)});
+    };
+    p.wait_until([&] { return diff().empty(); }, kPatience);
+    return diff();
+}
+
 // One walk through the screens: the key that leads to each, as tmux names it
 // and as an xterm sends it, and the screen the headless program shows there.
 struct Step {
@@ -230,17 +241,9 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
         o.working_dir = dir.path();
         o.bold_is_bright = c.bright_by_bold;
         PtyHarness p(o);
-        const auto shows = [&](const ScreenModel& want) {
-            const auto diff = [&] {
-                return screen_differences(p.screen(), want.cells(),
-                                          {want.row(), std::min(want.col(), kCols)});
-            };
-            p.wait_until([&] { return diff().empty(); }, kPatience);
-            return diff();
-        };
         for (const Step& step : steps) {
             p.send(step.bytes);
-            EXPECT_EQ(shows(step.screen), "") << step.name;
+            EXPECT_EQ(wait_for_screen(p, step.screen), "") << step.name;
         }
         p.send(xterm::kF10);
         EXPECT_TRUE(p.wait_exit(kPatience));
@@ -312,18 +315,10 @@ TEST(BehindMosh, ClientShowsTheMenuTheGreetingsTheEditorAndAResizeCellByCell) {
              {"LC_CTYPE", ""}};
     o.working_dir = dir.path();
     PtyHarness p(o);
-    const auto shows = [&](const ScreenModel& want) {
-        const auto diff = [&] {
-            return screen_differences(p.screen(), want.cells(),
-                                      {want.row(), std::min(want.col(), kCols)});
-        };
-        p.wait_until([&] { return diff().empty(); }, kPatience);
-        return diff();
-    };
     const std::vector<Step> steps = walk();
     for (const Step& step : steps) {
         p.send(step.bytes);
-        EXPECT_EQ(shows(step.screen), "") << step.name;
+        EXPECT_EQ(wait_for_screen(p, step.screen), "") << step.name;
     }
     // Too small for a moment: the notice, then the menu again, with nothing
     // of the notice left over.
@@ -333,7 +328,7 @@ TEST(BehindMosh, ClientShowsTheMenuTheGreetingsTheEditorAndAResizeCellByCell) {
         kPatience))
         << p.row_text(1);
     p.resize(25, 80);
-    EXPECT_EQ(shows(steps.back().screen), "") << "main menu after a resize";
+    EXPECT_EQ(wait_for_screen(p, steps.back().screen), "") << "main menu after a resize";
     p.send(xterm::kF10);
     EXPECT_TRUE(p.wait_exit(kPatience));
 }
