@@ -241,6 +241,39 @@ TEST(DriversOnATerminal, AutostartStartsTheDriversByItself) {
                                         "tfpcx -u\n");
 }
 
+// Behind the size notice an unattended station still starts its drivers, and
+// what is typed while they run reaches them, whatever the terminal's size.
+TEST(DriversOnATerminal, BehindTheSizeNoticeTheAutostartRunsAndTheCommandGetsItsKeys) {
+    Station station;
+    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}, {41, "1"}, {43, "20"}}));
+    // The restart after this start must not start it again.
+    write_file("velotar.cfg.quiet", config_with(kNoWaiting, {{41, "1"}, {43, "20"}}));
+    write_script("bin/reader", "cp velotar.cfg.quiet velotar.cfg\n"
+                               ": > started\n"
+                               "read -r line\n"
+                               "printf '%s\\n' \"$line\" > typed\n");
+    PtyOptions o;
+    o.path = kProgram;
+    o.env = {{"COMSPEC", station.dir.path() + "/bin/reader"}, {"TERM", "xterm-256color"}};
+    o.working_dir = station.dir.path();
+    o.rows = 24;
+    PtyHarness p(o);
+    ASSERT_TRUE(p.wait_until(
+        [&] { return p.row_cp437(1).find("(F10 quits)") != std::string::npos; }, kPatience));
+    ASSERT_TRUE(p.wait_until([] { return exists("started"); }, kPatience))
+        << "the autostart counts behind the notice";
+    p.send("hello\r");
+    ASSERT_TRUE(p.wait_until([&] { return read_file("typed") == "hello\n"; }, kPatience))
+        << read_file("typed");
+    ASSERT_TRUE(p.wait_until(
+        [&] { return p.row_cp437(1).find("(F10 quits)") != std::string::npos; }, kPatience));
+    p.send(xterm::kF10);
+    const auto status = p.wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+}
+
 TEST(DriversOnATerminal, TerminalModeShowsTheBannerAbovePctnc) {
     DriverSettings settings = default_settings();
     settings.terminal_mode = "YES";
