@@ -140,39 +140,50 @@ TEST(TerminalKeys, APollSoonAfterAnEmptyLookTakesTheTerminalAsEmptyAndAWaitLooks
     EXPECT_EQ(keys.for_command().poll(), "d");
 }
 
+// n letters typed ahead, a to z over and over.
+std::string typed_ahead(int n) {
+    std::string typed;
+    for (int i = 0; i < n; ++i) typed += static_cast<char>('a' + i % 26);
+    return typed;
+}
+
+// The bytes still waiting in the pipe.
+int unread(const Pipe& in) {
+    int n = 0;
+    EXPECT_EQ(ioctl(in.fds[0], FIONREAD, &n), 0);
+    return n;
+}
+
+// Every key a command's polls still get, until one finds none.
+std::string rest_for_command(TerminalKeys& keys) {
+    std::string got;
+    for (std::string key = keys.for_command().poll(); !key.empty(); key = keys.for_command().poll())
+        got += key;
+    return got;
+}
+
 TEST(TerminalKeys, ACommandGetsEveryKeyTypedAheadAndTheRestWaitsInTheTerminal) {
     Pipe in;
     VirtualClock clock;
     TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
-    std::string typed;
-    for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
+    const std::string typed = typed_ahead(1000);
     in.send(typed);
     std::string got;
     for (int i = 0; i < 20; ++i) got += keys.for_command().poll();
     EXPECT_EQ(got, typed.substr(0, 20));
-    int unread = 0;
-    ASSERT_EQ(ioctl(in.fds[0], FIONREAD, &unread), 0);
-    EXPECT_GE(unread, 1000 - 30) << "no more is read than the queue holds";
-    for (std::string key = keys.for_command().poll(); !key.empty(); key = keys.for_command().poll())
-        got += key;
-    EXPECT_EQ(got, typed);
+    EXPECT_GE(unread(in), 1000 - 30) << "no more is read than the queue holds";
+    EXPECT_EQ(got + rest_for_command(keys), typed);
 }
 
 TEST(TerminalKeys, ACommandsWaitLeavesWhatTheQueueCannotHoldInTheTerminal) {
     Pipe in;
     SystemClock clock;
     TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
-    std::string typed;
-    for (int i = 0; i < 1000; ++i) typed += static_cast<char>('a' + i % 26);
+    const std::string typed = typed_ahead(1000);
     in.send(typed);
     keys.for_command().wait(clock.now() + 10'000'000);
-    int unread = 0;
-    ASSERT_EQ(ioctl(in.fds[0], FIONREAD, &unread), 0);
-    EXPECT_GE(unread, 1000 - 15) << "no more is read than the queue holds";
-    std::string got;
-    for (std::string key = keys.for_command().poll(); !key.empty(); key = keys.for_command().poll())
-        got += key;
-    EXPECT_EQ(got, typed);
+    EXPECT_GE(unread(in), 1000 - 15) << "no more is read than the queue holds";
+    EXPECT_EQ(rest_for_command(keys), typed);
 }
 
 } // namespace
