@@ -48,6 +48,8 @@ struct TerminalEmulator::Impl {
     VTermScreen* screen = nullptr;
     VTermState* state = nullptr;
     VTermScreenCallbacks callbacks{};
+    // The start of a UTF-8 character whose rest has not come yet.
+    std::string held;
 
     ~Impl() {
         if (term) vterm_free(term);
@@ -92,8 +94,31 @@ TerminalEmulator::TerminalEmulator(int rows, int cols, bool bold_is_bright)
 
 TerminalEmulator::~TerminalEmulator() = default;
 
+namespace {
+
+// How many bytes at the end of text start a UTF-8 character that is not
+// complete yet.
+std::size_t incomplete_tail(std::string_view text) {
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue; // a continuation byte
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 void TerminalEmulator::feed(std::string_view bytes) {
-    vterm_input_write(impl_->term, bytes.data(), bytes.size());
+    // A terminal reads its input in pieces that may cut a character in two;
+    // this emulator would show each half as a character of its own.
+    std::string text = std::move(impl_->held);
+    text.append(bytes);
+    const std::size_t keep = incomplete_tail(text);
+    impl_->held = text.substr(text.size() - keep);
+    text.resize(text.size() - keep);
+    vterm_input_write(impl_->term, text.data(), text.size());
 }
 
 void TerminalEmulator::resize(int rows, int cols) {

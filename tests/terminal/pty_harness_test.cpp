@@ -33,6 +33,27 @@ TEST(PtyHarness, ReadsCellsColoursAndCursorBack) {
     EXPECT_EQ(h.scrolled_lines(), 0);
 }
 
+TEST(PtyHarness, ACharacterCutBetweenTwoReadsShowsWhole) {
+    const struct {
+        const char* first;
+        const char* rest;
+        const char* whole;
+    } cases[] = {
+        {"a\xc2", "\xb7", "\xc2\xb7"},
+        {"a\xe2\x94", "\x80", "\xe2\x94\x80"},
+        {"a\xe2", "\x94\x80", "\xe2\x94\x80"},
+    };
+    TerminalEmulator term;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.whole);
+        term.feed("\x1b[H");
+        term.feed(c.first);
+        term.feed(std::string(c.rest) + "b");
+        const std::string want = std::string("a") + c.whole + "b";
+        EXPECT_EQ(term.row_text(1).substr(0, want.size()), want);
+    }
+}
+
 TEST(PtyHarness, ReportsTheExitStatusTheModesAndAn80By25Size) {
     PtyHarness h(shell("stty raw -echo; stty size; exit 3"));
     const auto status = h.wait_exit();
