@@ -12,25 +12,25 @@ namespace vt {
 Console::Console(Platform platform) : platform_(platform) {}
 
 void Console::checkpoint() {
-    const bool unshown = stamp() != shown_;
-    if (!unshown) unshown_since_.reset();
-    const bool timer_live = timer_on_ && !handling_;
-    if (!unshown && !timer_live) return;
-    const Micros now = platform_.clock.now();
-    if (unshown) {
-        // A program that keeps busy still shows what it drew, once the change
-        // has stood a while; until then it goes out with what follows.
-        if (!unshown_since_) {
-            unshown_since_ = now;
-        } else if (now - *unshown_since_ >= kShowInterval) {
-            flush();
-        }
-    }
-    if (!timer_live || now < timer_due_) return;
+    if (!timer_on_ || handling_) return;
+    if (platform_.clock.now() < timer_due_) return;
     // From the firing until it is switched on again the timer stays quiet,
     // which also keeps it from re-entering its own handler.
     timer_on_ = false;
     timer_handler_();
+}
+
+void Console::show_if_stood() {
+    if (stamp() == shown_) {
+        unshown_since_.reset();
+        return;
+    }
+    const Micros now = platform_.clock.now();
+    if (!unshown_since_) {
+        unshown_since_ = now;
+    } else if (now - *unshown_since_ >= kShowInterval) {
+        flush();
+    }
 }
 
 void Console::flush() {
@@ -97,6 +97,7 @@ void Console::console_screen_mode(int mode) {
 
 std::string Console::poll_key() {
     checkpoint();
+    show_if_stood();
     return platform_.keys.poll();
 }
 
@@ -119,7 +120,10 @@ void Console::set_keyboard_flags(int value) {
 void Console::pause(double iterations) {
     checkpoint();
     const double whole = std::floor(iterations);
-    if (!(whole >= 1.0)) return;
+    if (!(whole >= 1.0)) {
+        show_if_stood();
+        return;
+    }
     flush();
     const double span = std::min(whole * static_cast<double>(kMicrosPerIteration), 1e15);
     const Micros deadline = platform_.clock.now() + static_cast<Micros>(span);

@@ -33,8 +33,9 @@ inline constexpr Micros kMicrosPerIteration = 5;
 
 // What was drawn reaches the display whenever the program waits (for a key,
 // in a pause, while a command runs) and at its end, all of it in one piece. A
-// program that keeps busy without waiting still shows a change once it has
-// stood unshown this long, counted from the change.
+// program that keeps busy without waiting (its loops poll for keys or pause
+// for counts too short to wait) still shows a change once it has stood
+// unshown this long, counted from the first such poll or pause after it.
 inline constexpr Micros kShowInterval = 4000;
 
 class Console {
@@ -103,9 +104,11 @@ class Console {
   private:
     // Brings the display up to date.
     void flush();
-    // Shows a change that has stood unshown for kShowInterval, then runs a
-    // due timer firing.
+    // Runs a due timer firing.
     void checkpoint();
+    // In a busy program: notes when the screen was first found changed since
+    // it was shown, and shows it once that has stood for kShowInterval.
+    void show_if_stood();
     void emit_inline(std::string_view text, bool line_end);
     // What the screen showed at some moment, to tell whether it changed.
     struct ScreenStamp {
@@ -121,7 +124,7 @@ class Console {
     std::uint8_t keyboard_flags_ = 0;
 
     ScreenStamp shown_; // when the display was last brought up to date
-    // When a checkpoint first found the screen changed since then.
+    // When a poll or a pause first found the screen changed since then.
     std::optional<Micros> unshown_since_;
 
     bool timer_on_ = false;

@@ -58,10 +58,11 @@ void TerminalKeys::expire_escape(Micros now) {
 std::string TerminalKeys::next(std::size_t read_limit, bool look) {
     if (on_wake_) on_wake_();
     if (!decoder_.has_key()) {
+        // A byte read now is younger than now: it cannot expire an Escape.
         const Micros now = clock_.now();
         if (look || !found_empty_at_ || now - *found_empty_at_ >= kKeyLookInterval)
             read_available(read_limit);
-        expire_escape(clock_.now());
+        expire_escape(now);
     }
     return decoder_.next();
 }

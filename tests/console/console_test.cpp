@@ -166,12 +166,13 @@ TEST(Showing, ABusyProgramShowsAChangeOnceItHasStoodTheIntervalSinceTheChange) {
     EXPECT_EQ(b.console.poll_key(), "");
     EXPECT_EQ(b.platform.display.presents, 1);
     b.platform.clock.advance(1);
-    b.console.console_locate(5, 1); // any operation, not only a poll
+    b.console.pause(0.5); // a pause too short to wait counts as busy too
     EXPECT_EQ(b.platform.display.presents, 2);
     EXPECT_EQ(b.platform.display.last[0][0].ch, 'b');
     // A loop that draws without end shows within every interval.
     for (int i = 0; i < 100; ++i) {
         b.console.console_print_inline(i % 2 ? "a" : "b");
+        EXPECT_EQ(b.console.poll_key(), "");
         b.platform.clock.advance(kShowInterval / 10);
     }
     EXPECT_GE(b.platform.display.presents, 2 + 100 / 11);
