@@ -501,9 +501,9 @@ std::string render_too_small(int rows, int cols, const TerminalCapabilities& cap
         // screen into a multiplexer's history: the first row is erased on
         // its own.
         if (rows > 1) out += "\x1b[2H\x1b[J";
-        out += "\x1b[H\x1b[K";
+        out += "\x1b[H\x1b[K"; // the cursor stays at the top-left corner
         for (std::size_t i = 0; i < lines.size(); ++i)
-            out += cup(static_cast<int>(i) + 1, 1) + lines[i];
+            out += (i == 0 ? std::string() : cup(static_cast<int>(i) + 1, 1)) + lines[i];
         return out;
     }
     // Erasing would fill with the terminal's default colours: blanks are
