@@ -1,5 +1,7 @@
 #include "console/terminal/render.h"
 
+#include "console/vga_palette.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,18 +12,6 @@
 namespace vt {
 
 namespace {
-
-// PC colour order (blue first) to ANSI order (red first), and back.
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-    int r, g, b;
-};
-constexpr Rgb kVga[16] = {
-    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
-};
 
 int digits(int n) {
     return n >= 100 ? 3 : n >= 10 ? 2 : 1;
@@ -196,21 +186,22 @@ class Painter {
     std::string fg_code(int fg) const {
         switch (caps_.colors) {
         case ColorDepth::truecolor:
-            return rgb("38", kVga[fg]);
+            return rgb("38", kVgaPalette[static_cast<std::size_t>(fg)]);
         case ColorDepth::sixteen:
-            return std::to_string(fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8]);
+            return std::to_string(fg < 8 ? 30 + ansi_of_pc(fg) : 90 + ansi_of_pc(fg - 8));
         case ColorDepth::eight:
-            return std::to_string(30 + kAnsi[fg % 8]);
+            return std::to_string(30 + ansi_of_pc(fg % 8));
         }
         return {};
     }
 
     std::string bg_code(int bg) const {
-        if (caps_.colors == ColorDepth::truecolor) return rgb("48", kVga[bg]);
-        return std::to_string(40 + kAnsi[bg]);
+        if (caps_.colors == ColorDepth::truecolor)
+            return rgb("48", kVgaPalette[static_cast<std::size_t>(bg)]);
+        return std::to_string(40 + ansi_of_pc(bg));
     }
 
-    static std::string rgb(const char* kind, Rgb c) {
+    static std::string rgb(const char* kind, VgaColor c) {
         return std::string(kind) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
                std::to_string(c.b);
     }
