@@ -1,6 +1,7 @@
 #include "console/interpreter/command_line.h"
 
 #include <cctype>
+#include <unordered_map>
 
 namespace vt::cmd {
 
@@ -50,8 +51,14 @@ std::string_view strip_prefix(std::string_view line, bool& quiet) {
 }
 
 std::optional<CommandLine> parse_command_line(std::string_view line) {
+    using Kind = Redirection::Kind;
     CommandLine parsed;
     line = strip_prefix(line, parsed.quiet);
+    // Where each target of each kind is listed, so that a line of a million
+    // redirections to one file costs one entry and one open.
+    std::unordered_map<std::string_view, std::size_t> listed[3];
+    std::optional<std::size_t> last_output;
+    std::optional<std::size_t> last_input;
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
@@ -60,20 +67,27 @@ std::optional<CommandLine> parse_command_line(std::string_view line) {
             ++i;
             continue;
         }
-        Redirection r{Redirection::Kind::input, {}};
+        Kind kind = Kind::input;
         ++i;
         if (c == '>') {
-            r.kind = Redirection::Kind::output;
+            kind = Kind::output;
             if (i < line.size() && line[i] == '>') {
-                r.kind = Redirection::Kind::append;
+                kind = Kind::append;
                 ++i;
             }
         }
         while (i < line.size() && is_blank(line[i])) ++i;
-        while (i < line.size() && !ends_file_name(line[i])) r.target.push_back(line[i++]);
-        if (r.target.empty()) return std::nullopt;
-        parsed.redirections.push_back(std::move(r));
+        const std::size_t start = i;
+        while (i < line.size() && !ends_file_name(line[i])) ++i;
+        const std::string_view target = line.substr(start, i - start);
+        if (target.empty()) return std::nullopt;
+        const auto [at, fresh] =
+            listed[static_cast<int>(kind)].try_emplace(target, parsed.redirections.size());
+        if (fresh) parsed.redirections.push_back({kind, std::string(target)});
+        (kind == Kind::input ? last_input : last_output) = at->second;
     }
+    if (last_output) parsed.redirections[*last_output].in_force = true;
+    if (last_input) parsed.redirections[*last_input].in_force = true;
     return parsed;
 }
 

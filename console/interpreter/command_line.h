@@ -14,6 +14,9 @@ struct Redirection {
     enum class Kind { output, append, input };
     Kind kind;
     std::string target; // as written; "nul" in any case is the null device
+    // The last one for its handle: the file the command gets. The others are
+    // opened only for what opening does (create, empty, or be found).
+    bool in_force = false;
 };
 
 struct CommandLine {
@@ -22,8 +25,10 @@ struct CommandLine {
     std::vector<Redirection> redirections;
 };
 
-// Splits off the '@' prefix and every "> file", ">> file" and "< file". None
-// when a redirection names no file.
+// Splits off the '@' prefix and every "> file", ">> file" and "< file", in
+// the order written. One written again later on the line is listed once,
+// where it first stands: opening the same file the same way again would
+// change nothing. None when a redirection names no file.
 std::optional<CommandLine> parse_command_line(std::string_view line);
 
 // The line without its '@' prefix and leading blanks.

@@ -48,6 +48,18 @@ std::vector<std::string> read_batch_lines(const std::string& path, bool& readabl
     return lines;
 }
 
+// One level deeper for as long as it lives.
+class Nesting {
+  public:
+    explicit Nesting(int& depth) : depth_(++depth) {}
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+  private:
+    int& depth_;
+};
+
 } // namespace
 
 const Interpreter::Builtin Interpreter::kBuiltins[] = {
@@ -61,6 +73,10 @@ void Interpreter::run(std::string_view line, Context context) {
     bool quiet = false;
     const std::string_view text = strip_prefix(line, quiet);
     if (text.empty()) return;
+    if (context.nested) {
+        run_command(text, context);
+        return;
+    }
     if (context.in_batch && text.front() == ':') return; // a label
     if (context.in_batch && echo_on_ && !quiet) {
         write_line("");
@@ -77,6 +93,25 @@ void Interpreter::run(std::string_view line, Context context) {
     const auto scope = RedirectionScope::open(parsed->redirections);
     if (!scope) return;
     run_command(parsed->text, context);
+}
+
+// The rest of the line is a view of the line, never a copy: each level costs
+// only its own command word.
+void Interpreter::run_nested(std::string_view line, Context context) {
+    if (line_depth_ >= kMaxBatchDepth) {
+        nested_too_deep();
+        return;
+    }
+    const Nesting nesting(line_depth_);
+    context.nested = true;
+    run(line, context);
+}
+
+void Interpreter::nested_too_deep() {
+    write_error_line(kNestedTooDeep);
+    status_ = 1;
+    exiting_ = true;
+    too_deep_ = true;
 }
 
 void Interpreter::run_command(std::string_view text, Context context) {
@@ -115,16 +150,10 @@ void Interpreter::run_external(std::string_view word, std::string_view tail, Con
 
 void Interpreter::run_batch(const std::string& path) {
     if (batch_depth_ >= kMaxBatchDepth) {
-        write_error_line(kNestedTooDeep);
-        status_ = 1;
-        exiting_ = true;
+        nested_too_deep();
         return;
     }
-    struct Nesting {
-        int& depth;
-        explicit Nesting(int& d) : depth(++d) {}
-        ~Nesting() { --depth; }
-    } nesting(batch_depth_);
+    const Nesting nesting(batch_depth_);
     bool readable = false;
     const std::vector<std::string> lines = read_batch_lines(path, readable);
     if (!readable) {
@@ -173,7 +202,7 @@ void Interpreter::pause(std::string_view, Context) {
 }
 
 void Interpreter::call(std::string_view tail, Context context) {
-    run(tail, Context{context.in_batch, true});
+    run_nested(tail, Context{context.in_batch, true});
 }
 
 void Interpreter::exit(std::string_view, Context) {
@@ -188,9 +217,10 @@ void Interpreter::command(std::string_view tail, Context context) {
     if (args.size() >= 2 && args[0] == '/' && (args[1] == 'c' || args[1] == 'C')) {
         const bool echo_was_on = echo_on_;
         echo_on_ = true;
-        run(args.substr(2), Context{false, context.called});
+        run_nested(args.substr(2), Context{false, context.called});
         echo_on_ = echo_was_on;
-        exiting_ = false;
+        // exit ends the line's own run; nesting too deep ends them all.
+        exiting_ = too_deep_;
         return;
     }
     run_shell();

@@ -10,7 +10,8 @@
 namespace vt::cmd {
 
 // How deep batch files may run inside one another (through call, or started
-// from a batch file without it). A run that goes deeper ends with a message.
+// from a batch file without it), and how deep lines within one line (call,
+// command /C). A run that goes deeper ends with a message.
 inline constexpr int kMaxBatchDepth = 64;
 
 class Interpreter {
@@ -25,6 +26,9 @@ class Interpreter {
     struct Context {
         bool in_batch = false;
         bool called = false; // the line came through "call"
+        // The rest of a line whose redirections have been taken (after call
+        // or command /C): run as it stands, not parsed or echoed again.
+        bool nested = false;
     };
     struct Builtin {
         std::string_view name;
@@ -33,6 +37,8 @@ class Interpreter {
     static const Builtin kBuiltins[];
 
     void run(std::string_view line, Context context);
+    void run_nested(std::string_view line, Context context);
+    void nested_too_deep();
     void run_command(std::string_view text, Context context);
     void run_external(std::string_view word, std::string_view tail, Context context);
     void run_batch(const std::string& path);
@@ -48,9 +54,12 @@ class Interpreter {
 
     bool echo_on_ = true;
     bool exiting_ = false;
-    // Batch files running inside one another now; a file that starts itself
-    // would nest until the stack runs out, so the depth is bounded.
+    bool too_deep_ = false; // nesting went too deep: everything ends
+    // Batch files running inside one another now, and lines run within
+    // lines; a file that starts itself, or a line of a million calls, would
+    // nest until the stack runs out, so both depths are bounded.
     int batch_depth_ = 0;
+    int line_depth_ = 0;
     // A batch file started without call ends the batch file that started it.
     bool leave_batch_ = false;
     int status_ = 0;

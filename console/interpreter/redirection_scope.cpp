@@ -64,6 +64,10 @@ RedirectionScope::open(const std::vector<Redirection>& redirections) {
             write_error_line(input ? "File not found" : "File creation error");
             return std::nullopt;
         }
+        if (!r.in_force) {
+            ::close(file);
+            continue;
+        }
         if (!scope.redirect(input ? STDIN_FILENO : STDOUT_FILENO, file)) {
             write_error_line("Too many open files");
             return std::nullopt;

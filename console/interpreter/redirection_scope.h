@@ -11,7 +11,7 @@ namespace vt::cmd {
 
 class RedirectionScope {
   public:
-    // Opens the files in order (the last one for a handle wins). Reports a
+    // Opens the files in order; each handle gets the one in force. Reports a
     // file that cannot be opened, or is neither a file nor a device (a pipe,
     // a directory), and gives none; the command is not run.
     static std::optional<RedirectionScope> open(const std::vector<Redirection>& redirections);

@@ -139,6 +139,11 @@ const Case kCases[] = {
      "out of tfpcx\n",
      {"tfpcx|before"}},
     {"command /C runs a line", {}, "command /c Tfpcx nested", "out of tfpcx\n", {"tfpcx|nested"}},
+    {"the line call runs is echoed once, as part of its own",
+     {{"c.bat", "call tfpcx once\r\n"}},
+     "c",
+     "\r\n{cwd}>call tfpcx once\r\nout of tfpcx\n",
+     {"tfpcx|once"}},
 };
 
 std::string with_cwd(std::string text) {
@@ -219,6 +224,78 @@ TEST(Interpreter, EchoKeepsCodePage437InAFile) {
     write_file("b.bat", "@echo off\r\necho \xc4\xc4\xb3 >out.txt\r\n");
     run_interpreter({"/C", "b"});
     EXPECT_EQ(read_file("out.txt"), "\xc4\xc4\xb3 \r\n");
+}
+
+// Each redirection opens its file as written, and for each handle the last
+// one is the command's, also where a file is named again.
+TEST(Interpreter, TheLastRedirectionOfAHandleIsTheCommandsEvenNamedTwice) {
+    const struct {
+        const char* line;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"echo x>a>b>a", {{"a", "x\r\n"}, {"b", ""}}},
+        {"echo x>a>b>a>b", {{"a", ""}, {"b", "x\r\n"}}},
+        {"echo x>>a>a>>a", {{"a", "x\r\n"}}},
+        {"echo x>a<a>>b<a>a", {{"a", "x\r\n"}, {"b", ""}}},
+        {"echo x>>a", {{"a", "old\r\nx\r\n"}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file("a", "old\r\n");
+        run_interpreter({"/C", c.line});
+        for (const auto& [name, content] : c.files) EXPECT_EQ(read_file(name), content) << c.line;
+    }
+}
+
+// A line of millions of redirections to a few files opens each file once,
+// not once for each time it is named.
+TEST(Interpreter, ALongLineOfRedirectionsEnds) {
+    TempDir dir;
+    std::string line = "@echo x";
+    for (int i = 0; i < 1'500'000; ++i) line += ">a>>b";
+    write_file("long.bat", line + ">c\r\n");
+    const InterpreterRun run = run_interpreter({"/C", "long"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(read_file("a"), "");
+    EXPECT_EQ(read_file("b"), "");
+    EXPECT_EQ(read_file("c"), "x\r\n");
+}
+
+// call and command /C within one line nest as deep as batch files may, and
+// a line that goes deeper, however long, ends with the same message.
+TEST(Interpreter, LinesWithinALineNestAsDeepAsBatchFiles) {
+    const auto repeated = [](const std::string& word, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += word;
+        return text;
+    };
+    const int limit = cmd::kMaxBatchDepth;
+    const struct {
+        std::string line;
+        bool runs;
+    } cases[] = {
+        {repeated("call ", limit) + "tfpcx deep", true},
+        {repeated("call ", limit + 1) + "tfpcx deep", false},
+        {repeated("command /c ", limit) + "tfpcx deep", true},
+        {repeated("command /c ", limit + 1) + "tfpcx deep", false},
+        {repeated("call command /C ", limit / 2) + "tfpcx deep", true},
+        {repeated("call ", 1'000'000) + "tfpcx deep", false},
+        {repeated("command /c ", 1'000'000) + "tfpcx deep", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 40) + "... (" + std::to_string(c.line.size()) + " bytes)");
+        TempDir dir;
+        write_stand_in("tfpcx");
+        write_file("deep.bat", "@echo off\r\n" + c.line + "\r\ntfpcx after\r\n");
+        const InterpreterRun run = run_interpreter({"/C", "deep"});
+        EXPECT_EQ(run.status, c.runs ? 0 : 1);
+        EXPECT_EQ(run.output,
+                  c.runs ? "out of tfpcx\nout of tfpcx\n" : "Batch files nested too deeply\r\n");
+        // Too deep ends the run, as it does for batch files.
+        const std::vector<std::string> ran = {"tfpcx|deep", "tfpcx|after"};
+        EXPECT_EQ(calls(), c.runs ? ran : std::vector<std::string>{});
+    }
 }
 
 // A pipe would hold the interpreter until its other end is opened, which may
