@@ -5,6 +5,8 @@
 #include "console/commands/pty_command_runner.h"
 #include "console/run_error.h"
 #include "console/terminal/session.h"
+#include "console/text_file.h"
+#include "settings/instance_lock.h"
 
 #include <unistd.h>
 
@@ -40,6 +42,11 @@ void write_out_of_memory() {
 int run_on_terminal() {
     if (const std::string refusal = vt::terminal_refusal(); !refusal.empty()) {
         std::fprintf(stderr, "velotar: %s\n", refusal.c_str());
+        return 1;
+    }
+    const vt::FileLock lock(vt::kLockFileName);
+    if (lock.state() == vt::FileLock::State::held_elsewhere) {
+        std::fprintf(stderr, "velotar: %s\n", vt::kAnotherMenuRuns);
         return 1;
     }
     vt::TerminalSession session;

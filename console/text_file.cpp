@@ -408,4 +408,27 @@ void AtomicFileWriter::remove_leftovers(const std::string& target) {
     ::closedir(dir);
 }
 
+// ---- locks -----------------------------------------------------------------
+
+FileLock::FileLock(const std::string& name) {
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    // One that someone else made and only they may write is locked all the
+    // same: a lock needs no right to write.
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS))
+        fd_ = ::open(name.c_str(), O_RDONLY | kFlags);
+    if (fd_ < 0) return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        state_ = State::held;
+        return;
+    }
+    if (errno == EWOULDBLOCK) state_ = State::held_elsewhere;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 } // namespace vt

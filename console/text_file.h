@@ -121,4 +121,28 @@ class AtomicFileWriter {
     int fd_ = -1;
 };
 
+// An exclusive advisory lock (flock) on a file, held while the object lives
+// and dropped by the kernel when the process ends, however it ends. The file
+// is made where missing (never through a symbolic link, never waiting on a
+// pipe) and left in place; its descriptor is not inherited by programs the
+// process starts.
+class FileLock {
+  public:
+    enum class State {
+        held,
+        held_elsewhere, // another process holds it
+        unavailable,    // the file cannot be opened or locked at all
+    };
+    explicit FileLock(const std::string& name);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    State state() const { return state_; }
+
+  private:
+    int fd_ = -1;
+    State state_ = State::unavailable;
+};
+
 } // namespace vt

@@ -11,11 +11,13 @@
 #include "tests/support/keys.h"
 #include "tests/support/process_time.h"
 #include "tests/support/screen_differences.h"
+#include "tests/support/stand_in_programs.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,7 +210,7 @@ TEST(EndToEndFirstRun, AFullDiskLeavesNoConfigurationForTheNextStartToWrite) {
         EXPECT_TRUE(status->exited);
         EXPECT_TRUE(shows(p, "Disk full"));
         EXPECT_FALSE(shows(p, "VELOTAR.CFG is now created"));
-        EXPECT_EQ(std::vector<std::string>{}, dir.entries());
+        EXPECT_EQ(std::vector<std::string>{"velotar.lck"}, dir.entries());
     }
     auto p = start(dir.path());
     ASSERT_TRUE(p->wait_exit(kPatience));
@@ -343,6 +345,60 @@ TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
     expect_modes_restored(p.modes());
     // The script cut short is not left behind to be run by hand.
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/runpctnc.bat"));
+}
+
+// A second menu in a directory where one runs would lose the first one's
+// saves and start the drivers twice on the same port: it is refused before it
+// draws anything, and leaves both files as they were.
+TEST_F(EndToEnd, ASecondMenuInTheSameDirectoryIsRefused) {
+    auto first = start_menu();
+    const auto stamp = [&](const std::string& name) {
+        struct stat st {};
+        ::stat((dir_.path() + "/" + name).c_str(), &st);
+        return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+               testing::read_file(dir_.path() + "/" + name);
+    };
+    const std::string config = stamp("velotar.cfg");
+    const std::string parameters = stamp("velotar.dat");
+
+    PtyHarness second(
+        through_shell(dir_.path(), "/bin/sh", "'" + kProgram + "' 2>err.txt; echo \"[$?]\""));
+    ASSERT_TRUE(second.wait_exit(kPatience));
+    EXPECT_EQ(second.output(), "[1]\r\n");
+    EXPECT_EQ(testing::read_file(dir_.path() + "/err.txt"),
+              "velotar: another VELO-TAR is running in this directory (it holds velotar.lck)\n");
+    EXPECT_EQ(stamp("velotar.cfg"), config);
+    EXPECT_EQ(stamp("velotar.dat"), parameters);
+
+    // The first one goes on, and once it has ended a menu starts again.
+    first->send("\x1b[21~");
+    const auto status = first->wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    start_menu();
+}
+
+// The kernel drops the lock with the process that held it.
+TEST_F(EndToEnd, AKilledMenuLeavesNoLockBehind) {
+    auto first = start_menu();
+    first->signal(SIGKILL);
+    ASSERT_TRUE(first->wait_exit(kPatience));
+    start_menu();
+}
+
+// A program the menu runs, and whatever it leaves running, does not hold
+// the menu's lock: the next menu could not start while a driver it started
+// stayed in the background.
+TEST_F(EndToEnd, ACommandTheMenuRunsDoesNotHoldItsLock) {
+    write_executable("fds", "#!/bin/sh\nls -l /proc/$$/fd > fds.tmp\nmv fds.tmp fds.txt\n");
+    set_line(dir_.path() + "/velotar.cfg", 47, "fds");
+    auto p = start_menu();
+    p->send("\x1bOR"); // F3
+    ASSERT_TRUE(
+        p->wait_until([&] { return testing::exists(dir_.path() + "/fds.txt"); }, kPatience));
+    const std::string fds = testing::read_file(dir_.path() + "/fds.txt");
+    EXPECT_NE(fds.find("/dev/pts/"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("velotar.lck"), std::string::npos) << fds;
 }
 
 // Runs the program with its address space limited to kilobytes.
