@@ -47,8 +47,7 @@ TEST(DosShell, ScriptRunsOnAWipedScreen) {
     write_file("extern.bat", std::string(5000, 'x'));
     run.key(kF3);
     run.go();
-    ASSERT_EQ(run.commands.size(), 1u);
-    const CommandSeen& seen = run.commands[0];
+    const CommandSeen& seen = run.only_command();
     EXPECT_EQ(split_crlf(seen.script).size(), 4u);
     EXPECT_EQ(seen.screen[0][2].attr, make_attribute(15, 1));
     for (int r = 2; r <= 25; ++r)

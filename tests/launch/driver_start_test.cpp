@@ -174,8 +174,7 @@ TEST(DriverStart, ScreenWhileTheScriptRunsIsDimmedWithTheNotice) {
     ProgramRun run(config_with(kNoWaiting));
     run.key(kF5);
     run.go();
-    ASSERT_EQ(run.commands.size(), 1u);
-    const CommandSeen& seen = run.commands[0];
+    const CommandSeen& seen = run.only_command();
     const auto cell = [&](int r, int c) { return seen.screen[r - 1][c - 1]; };
 
     // Title text light grey (7 on 8 shows on black), side marks and corner dark grey.
@@ -223,8 +222,7 @@ TEST(DriverStart, TerminalModeWipesAndDrawsTheRuleOnRowNine) {
     ProgramRun run(config_with(kNoWaiting), s);
     run.key(kF5);
     run.go();
-    ASSERT_EQ(run.commands.size(), 1u);
-    const CommandSeen& seen = run.commands[0];
+    const CommandSeen& seen = run.only_command();
     EXPECT_EQ(seen.screen[0][2].ch, 'V');
     EXPECT_EQ(seen.screen[0][2].attr, make_attribute(7, 0));
     for (int r = 2; r <= 25; ++r) {

@@ -13,8 +13,7 @@ TEST(VerboseStart, ScreenIsWipedButNotDimmed) {
     ProgramRun run(config_with(kNoWaiting));
     run.key(kShiftF5);
     run.go();
-    ASSERT_EQ(run.commands.size(), 1u);
-    const CommandSeen& seen = run.commands[0];
+    const CommandSeen& seen = run.only_command();
     EXPECT_EQ(seen.screen[0][2].ch, 'V');
     EXPECT_EQ(seen.screen[0][2].attr, make_attribute(15, 1));
     EXPECT_EQ(seen.screen[0][0].attr, make_attribute(1, 0));

@@ -3,6 +3,9 @@
 #include "settings/parameter_file.h"
 #include "tests/support/settings_files.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace vt::testing {
 
 std::string WatchedKeys::poll() {
@@ -37,6 +40,13 @@ void ProgramRun::go() {
     } catch (const StopScenario&) {
         stopped = true;
     }
+}
+
+const CommandSeen& ProgramRun::only_command() const {
+    if (commands.size() != 1)
+        throw std::runtime_error("the run ran " + std::to_string(commands.size()) +
+                                 " commands, not one");
+    return commands.front();
 }
 
 } // namespace vt::testing

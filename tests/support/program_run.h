@@ -69,6 +69,9 @@ struct ProgramRun {
     // callback stops it.
     void go();
     ScreenModel& screen() { return app->console().model(); }
+    // The one command the run ran; throws, failing the test, when it ran
+    // none or several.
+    const CommandSeen& only_command() const;
 };
 
 } // namespace vt::testing
