@@ -39,6 +39,16 @@ class ModelWriter : public ::testing::Test {
     ScreenModel model;
 };
 
+TEST_F(ModelWriter, EnterReachesACommandInNewLineModeAsCrLf) {
+    VtermModelWriter writer(model);
+    writer.press("\r");
+    EXPECT_EQ(writer.take_input(), "\r");
+    writer.feed("\x1b[20h");
+    writer.press("\r");
+    EXPECT_EQ(writer.take_input(), "\r\n");
+    writer.finish();
+}
+
 TEST_F(ModelWriter, OutputsThatOnceCrashedOrHungEndWithTheCursorOnTheScreen) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kRegressions)) {

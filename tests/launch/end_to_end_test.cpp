@@ -349,6 +349,36 @@ TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident)
     kill(resident, SIGKILL);
 }
 
+TEST(DriversOnATerminal, AHangUpReachesTheCommandsWholeProcessGroup) {
+    Station station;
+    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "jobs"}}));
+    // A program of the command's own group in the background, and in front a
+    // job in a group of its own that holds the terminal: the terminal's
+    // hang-up reaches only that job and the session's leader, the program's
+    // hang-up the command's whole group.
+    write_script("bin/jobs", "sleep 30 &\n"
+                             "echo $! > background\n"
+                             "set -m\n"
+                             "sh -c 'echo $$ > foreground; exec sleep 30'\n");
+    ASSERT_NO_FATAL_FAILURE(station.start_without_comspec(true));
+    PtyHarness& p = *station.program;
+    p.send(xterm::kF3);
+    ASSERT_TRUE(station.wait_for_file("foreground"));
+    const pid_t background = pid_in("background");
+    const pid_t foreground = pid_in("foreground");
+    ASSERT_TRUE(alive(background));
+
+    p.hang_up();
+    EXPECT_TRUE(p.wait_exit(kPatience));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while ((alive(background) || alive(foreground)) && std::chrono::steady_clock::now() < deadline)
+        usleep(10000);
+    EXPECT_FALSE(alive(background));
+    EXPECT_FALSE(alive(foreground));
+    kill(background, SIGKILL);
+    kill(foreground, SIGKILL);
+}
+
 TEST(DriversOnATerminal, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "quiet"}}));
@@ -534,12 +564,29 @@ const TypedKey kTypedKeys[] = {
     {"F5 from the Linux console", "\x1b[[E", "\x1b[15~"},
     {"F1 from a VT220", "\x1b[11~", "\x1bOP"},
     {"Home from a VT220", "\x1b[1~", "\x1b[H"},
+    {"F2 from a VT220", "\x1b[12~", "\x1bOQ"},
+    {"F3 from a VT220", "\x1b[13~", "\x1bOR"},
+    {"F4 from a VT220", "\x1b[14~", "\x1bOS"},
+    {"End from a VT220", "\x1b[4~", "\x1b[F"},
+    {"Shift+F4 from rxvt", "\x1b[26~", "\x1b[1;2S"},
+    {"Shift+F10 from rxvt", "\x1b[34~", "\x1b[21;2~"},
+    {"Shift+F11 from rxvt", "\x1b[23$", "\x1b[23;2~"},
+    {"Ctrl+Shift+F1 from rxvt: Ctrl wins", "\x1b[11@", "\x1b[1;5P"},
+    {"Home from rxvt", "\x1b[7~", "\x1b[H"},
+    {"End from rxvt", "\x1b[8~", "\x1b[F"},
+    {"Shift+Up from rxvt", "\x1b[a", "\x1b[A"},
+    {"Ctrl+Up from rxvt", "\x1bOa", "\x1b[1;5A"},
+    {"F2 from the Linux console", "\x1b[[B", "\x1bOQ"},
+    {"Alt+F1 with Meta", "\x1b[1;9P", "\x1b[1;3P"},
+    {"Ctrl+Alt+F5: Alt wins", "\x1b[15;7~", "\x1b[15;3~"},
+    {"Home from the keypad", "\x1bOH", "\x1b[H"},
+    {"Up from the cursor keys in application mode", "\x1bOA", "\x1b[A"},
     {"Shift+F3 from rxvt", "\x1b[25~", "\x1b[1;2R"},
     {"Ctrl+F1 from rxvt", "\x1b[11^", "\x1b[1;5P"},
     {"Ctrl+Left from rxvt", "\x1bOd", "\x1b[1;5D"},
 };
 
-TEST(EndToEnd, EveryKeyReachesTheCommandUnderF3AsItsTerminalSendsIt) {
+TEST(DriversOnATerminal, EveryKeyReachesTheCommandUnderF3AsItsTerminalSendsIt) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "keys"}}));
     // Ctrl+A, which no key in the table sends, stands between the keys.
