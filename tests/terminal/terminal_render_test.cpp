@@ -456,6 +456,44 @@ TEST(Render, TooSmallNoticeStaysOutOfTheLastColumnAtEveryWidth) {
     }
 }
 
+TEST(Render, ATerminalLargerThanTheScreenIsBlankOutsideIt) {
+    for (const auto& [rows, cols] : {std::pair{30, 80}, std::pair{25, 100}, std::pair{40, 132}}) {
+        SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+        TerminalEmulator term(rows, cols);
+        term.feed(std::string(static_cast<std::size_t>(rows * cols - 1), 'x'));
+        term.feed(render_outside(rows, cols) +
+                  render_screen(nullptr, menu_like_image(), xterm_capabilities()));
+        for (int r = 1; r <= rows; ++r)
+            for (int c = r > kRows ? 1 : kCols + 1; c <= cols; ++c)
+                EXPECT_EQ(term.cell_char(r, c), U' ') << r << "," << c;
+        EXPECT_EQ(term.cell_char(2, 1), U' ');
+        EXPECT_EQ(term.scrolled_lines(), 0);
+    }
+}
+
+// Moves of the cursor alone, as the program makes them after drawing, in
+// their shortest forms: a slow line (mosh, a serial console) feels each byte.
+TEST(Render, CursorMovesTakeTheShortestForm) {
+    const struct {
+        int from_row, from_col, to_row, to_col;
+        const char* bytes;
+    } moves[] = {
+        {5, 40, 5, 1, "\r"},          {5, 40, 6, 1, "\r\n"},      {5, 40, 5, 10, "\x1b[10G"},
+        {5, 40, 5, 43, "\x1b[3C"},    {5, 40, 5, 37, "\x1b[3D"},  {5, 40, 1, 1, "\x1b[H"},
+        {5, 40, 7, 40, "\x1b[7;40H"}, {5, 40, 12, 1, "\x1b[12H"},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(std::to_string(m.to_row) + "," + std::to_string(m.to_col));
+        ScreenImage before = menu_like_image();
+        before.cursor_row = m.from_row;
+        before.cursor_col = m.from_col;
+        ScreenImage after = before;
+        after.cursor_row = m.to_row;
+        after.cursor_col = m.to_col;
+        EXPECT_EQ(render_screen(&before, after, xterm_capabilities()), m.bytes);
+    }
+}
+
 TEST(Render, LeavingPutsThePromptBelowTheProgramsLine) {
     ScreenImage image = menu_like_image();
     TerminalEmulator term;
