@@ -2,6 +2,7 @@
 // drawn onto the program's PC screen model, with keys sent on to them.
 
 #include "console/commands/pty_command_runner.h"
+#include "console/console.h"
 #include "console/run_error.h"
 #include "console/screen_model.h"
 #include "console/terminal/keys.h"
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vt::testing {
@@ -339,6 +341,45 @@ TEST_F(PtyRunner, KeysForACommandThatDoesNotReadWaitInTheTerminal) {
     int unread = 0;
     ASSERT_EQ(ioctl(in[0], FIONREAD, &unread), 0);
     EXPECT_GT(unread, 256 * 1024);
+    close(in[0]);
+    close(in[1]);
+}
+
+TEST_F(PtyRunner, AKeyboardThatIsGoneEndsTheProgramThoughKeysWaitUnread) {
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+    fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
+    const std::string typed(512 * 1024, 'k');
+    ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(in[1]);
+    SystemClock clock;
+    TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
+    PtyCommandRunner busy(display, terminal_keys.for_command(), in[0], -1, interpreter_path());
+    program("busy", "stty raw -echo; exec sleep 30");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(busy.run("busy", model), ProgramEnd);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    close(in[0]);
+}
+
+TEST_F(PtyRunner, BackspaceInACommandsLineErasesAWholeCharacter) {
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+    SystemClock clock;
+    TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
+    PtyCommandRunner editing(display, terminal_keys.for_command(), in[0], -1, interpreter_path());
+    program("line", R"(touch ready; IFS= read -r line; printf '%s' "$line" > got.txt)");
+    // e acute, Backspace, x and Enter, typed once the command waits for its line.
+    std::thread typist([&] {
+        for (int i = 0; i < 1000 && !exists("ready"); ++i) usleep(10000);
+        (void)!write(in[1], "\xc3\xa9\x7fx\r", 5);
+    });
+
+    editing.run("line", model);
+    typist.join();
+
+    EXPECT_EQ(read_file("got.txt"), "x");
     close(in[0]);
     close(in[1]);
 }
