@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -120,8 +121,13 @@ const Case kCases[] = {
      {{"out.txt", "out of tfpcx\n"}}},
     {"a remark redirects nothing; labels are skipped",
      {{"rem.bat", "@echo off\r\nrem > made.txt\r\n:label\r\nREM tfpcx no\r\n"}},
-     "rem",
+     "rem.bat",
      "",
+     {}},
+    {"a redirection without a file name is a syntax error",
+     {},
+     "tfpcx a >",
+     "Syntax error\r\n",
      {}},
     {"exit ends every batch file",
      {{"x.bat", "@echo off\r\ncall y\r\ntfpcx never\r\n"}, {"y.bat", "tfpcx one\r\nexit\r\n"}},
@@ -175,6 +181,7 @@ TEST_P(BatchLines, PrintAndCallAsExpected) {
     for (const auto& [name, content] : c.files_after) EXPECT_EQ(read_file(name), content) << name;
     EXPECT_FALSE(exists("made.txt"));
     EXPECT_FALSE(exists("x"));
+    EXPECT_FALSE(exists("NUL") || exists("Nul") || exists("nul")) << "nul is no file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, BatchLines, ::testing::ValuesIn(kCases), CaseName());
@@ -217,6 +224,9 @@ TEST(Interpreter, LineMayFollowSlashCDirectlyAndExitStatusIsTheProgramsOwn) {
     write_executable("fails", "#!/bin/sh\nexit 3\n");
     EXPECT_EQ(run_interpreter({"/cfails"}).status, 3);
     EXPECT_EQ(run_interpreter({"/C", "fails", "with", "args"}).status, 3);
+    // Killed by a signal: the shell's 128 and the signal's number.
+    write_executable("killed", "#!/bin/sh\nkill -TERM $$\n");
+    EXPECT_EQ(run_interpreter({"/C", "killed"}).status, 128 + SIGTERM);
 }
 
 TEST(Interpreter, EchoKeepsCodePage437InAFile) {
