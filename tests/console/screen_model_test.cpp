@@ -102,6 +102,7 @@ TEST(ScreenModel, RangesRaiseIllegalFunctionCall) {
     EXPECT_TRUE(raises5([&] { m.text_window(3, 2); }));
     EXPECT_TRUE(raises5([&] { m.text_window(0, 25); }));
     EXPECT_TRUE(raises5([&] { m.screen_mode(1); }));
+    EXPECT_NO_THROW(m.text_window(5, 5)) << "a window of one row";
     m.text_window(2, 24);
     EXPECT_NO_THROW(m.locate(25, 1));
     EXPECT_NO_THROW(m.screen_mode(12));

@@ -65,6 +65,15 @@ TEST(InterpreterOnTerminal, EchoShowsCodePage437Characters) {
     EXPECT_EQ(pty.cursor(), (CursorPos{2, 1}));
 }
 
+TEST(InterpreterOnTerminal, EchoLeavesTheTerminalsControlsToIt) {
+    TempDir dir;
+    // A tab to the next stop, a backspace over the x.
+    write_file("t.bat", "@echo off\r\necho a\tbx\by\r\n");
+    PtyHarness pty(interpreter_on_terminal("t.bat", dir));
+    ASSERT_TRUE(pty.wait_exit());
+    EXPECT_EQ(pty.cells_cp437(1, 1, 10), "a       by");
+}
+
 TEST(InterpreterOnTerminal, CommandGivesAShellThatReturnsToTheBatchFile) {
     TempDir dir;
     write_stand_in("tfpcx");

@@ -59,8 +59,9 @@ std::string drawn_on(const std::string& term) {
         const char* colors = caps.colors == ColorDepth::eight     ? "8 colours"
                              : caps.colors == ColorDepth::sixteen ? "16 colours"
                                                                   : "24-bit colour";
-        const std::string text =
-            std::string(colors) + (caps.back_color_erase ? ", erasing in colour" : "");
+        const std::string text = std::string(colors) +
+                                 (caps.back_color_erase ? ", erasing in colour" : "") +
+                                 (caps.eat_newline_glitch ? "" : ", wrapping at once");
         (void)!write(out[1], text.data(), text.size());
         _exit(0);
     }
@@ -86,6 +87,7 @@ TEST(Capabilities, TheTerminfoEntrysColoursAndErasingAreUsed) {
         {"linux", "8 colours, erasing in colour"},
         {"screen", "8 colours"},
         {"vt100", "8 colours"},
+        {"ansi", "8 colours, wrapping at once"},
     };
     for (const auto& c : cases) EXPECT_EQ(drawn_on(c.term), c.drawn) << c.term;
 }
