@@ -132,6 +132,24 @@ TEST_P(AlternateScreen, LeavingRestoresTheScreenUnderIt) {
     EXPECT_TRUE(model.cells() == before) << row(1);
 }
 
+TEST_P(AlternateScreen, EachVisitSavesTheScreenAsItIsThen) {
+    model.print("first prompt");
+    VtermModelWriter writer(model);
+    for (const char* shown : {"\x1b[2;1Hsecond prompt", "\x1b[3;1Hthird prompt"}) {
+        writer.feed(GetParam().enter);
+        writer.feed("\x1b[HFULL SCREEN");
+        writer.feed(GetParam().leave);
+        writer.feed(shown);
+    }
+    writer.feed(GetParam().enter);
+    writer.feed("\x1b[2J");
+    writer.feed(GetParam().leave);
+    writer.finish();
+    EXPECT_EQ(row(1).substr(0, 12), "first prompt");
+    EXPECT_EQ(row(2).substr(0, 13), "second prompt");
+    EXPECT_EQ(row(3).substr(0, 12), "third prompt");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, AlternateScreen, ::testing::ValuesIn(kAlternateCases), CaseName());
 
 TEST_F(ModelWriter, TheCursorComesBackFromTheAlternateScreenWith1049) {
