@@ -56,6 +56,19 @@ int& index_of(EditorState& state, const OptionList& list) {
     return state.option_index[static_cast<std::size_t>(list.parameter)];
 }
 
+// A text without the blanks and bytes 255 (which show as blanks) at its end.
+std::string_view without_padding(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(" \xff");
+    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+// A text stands for an entry when the two read the same on the screen: the
+// program's own default "38400" is the list's "38400 ", and a "NO" typed by
+// hand (byte 255 cannot be typed) is the list's "NO" padded with 255.
+bool stands_for(std::string_view text, std::string_view entry) {
+    return without_padding(text) == without_padding(entry);
+}
+
 } // namespace
 
 std::span<const OptionList> option_lists() {
@@ -72,7 +85,9 @@ const OptionList* option_list_at(Driver driver, int row) {
 void sync_option_indices(EditorState& state, const DriverSettings& settings) {
     for (const OptionList& list : kLists) {
         const std::string& text = settings.*list.field;
-        const auto found = std::find(list.entries.begin(), list.entries.end(), text);
+        const auto found =
+            std::find_if(list.entries.begin(), list.entries.end(),
+                         [&](std::string_view entry) { return stands_for(text, entry); });
         if (found != list.entries.end()) {
             index_of(state, list) = kFirstEntry + static_cast<int>(found - list.entries.begin());
         }
@@ -80,14 +95,14 @@ void sync_option_indices(EditorState& state, const DriverSettings& settings) {
     const OptionList* under_cursor = option_list_at(state.driver, state.cursor_row);
     if (under_cursor == nullptr) return;
     const std::string& text = settings.*under_cursor->field;
-    if (text == under_cursor->entries.front()) state.left_marker_color = kMarkerEndColor;
-    if (text == under_cursor->entries.back()) state.right_marker_color = kMarkerEndColor;
+    if (stands_for(text, under_cursor->entries.front())) state.left_marker_color = kMarkerEndColor;
+    if (stands_for(text, under_cursor->entries.back())) state.right_marker_color = kMarkerEndColor;
 }
 
 void step_option(Console& console, EditorState& state, DriverSettings& settings, int delta) {
     // Every number of the driver moves, not only the one under the cursor: a
-    // parameter whose stored text is in no list therefore lands on an entry
-    // that depends on the presses made on the other rows.
+    // parameter whose stored text stands for no entry therefore lands on an
+    // entry that depends on the presses made on the other rows.
     for (const OptionList& list : kLists) {
         if (list.driver == state.driver) index_of(state, list) += delta;
     }

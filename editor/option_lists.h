@@ -51,9 +51,11 @@ std::span<const OptionList> option_lists();
 // The list edited on the driver's screen at row, or nullptr (PCTNC row 12).
 const OptionList* option_list_at(Driver driver, int row);
 
-// Sets every option_index whose parameter's text is exactly one of its
-// entries; others keep their number. Then turns a marker light red when the
-// parameter under the cursor stands at that end of its list (never back).
+// Sets every option_index whose parameter's text is one of its entries, the
+// blanks and bytes 255 at the end of either left out ("38400" is "38400 ");
+// others keep their number. Then turns a marker light red when the parameter
+// under the cursor stands, by the same comparison, at that end of its list
+// (never back).
 void sync_option_indices(EditorState& state, const DriverSettings& settings);
 
 // Moves every option_index of the edited driver by delta (+1 Right, -1 Left),

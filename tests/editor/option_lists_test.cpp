@@ -166,22 +166,42 @@ TEST_P(SavedOptions, RightStepsThroughEveryEntryAndF10SavesItByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, SavedOptions, ::testing::ValuesIn(kListCases), CaseName());
 
-TEST(SyncOptionIndices, FindsExactTextsAndKeepsTheNumberOfOthers) {
-    EditorState state;
-    state.option_index.fill(7);
-    DriverSettings s = default_settings();
-    s.tfpcx_ini = "yes";    // case matters
-    s.terminal_mode = "NO"; // without byte 255
-    sync_option_indices(state, s);
-    EXPECT_EQ(index_of(state, Parameter::tfpcx_com), 11);
-    EXPECT_EQ(index_of(state, Parameter::tfpcx_baud), 11);
-    EXPECT_EQ(index_of(state, Parameter::tfpcx_buffers), 7); // "800" is not "800 "
-    EXPECT_EQ(index_of(state, Parameter::tfpcx_channels), 10);
-    EXPECT_EQ(index_of(state, Parameter::tfpcx_ini), 7);
-    EXPECT_EQ(index_of(state, Parameter::pctnc_com), 10);
-    EXPECT_EQ(index_of(state, Parameter::pctnc_irq), 11);
-    EXPECT_EQ(index_of(state, Parameter::pctnc_baud), 7); // "38400" is not "38400 "
-    EXPECT_EQ(index_of(state, Parameter::terminal_mode), 7);
+TEST(SyncOptionIndices, FindsTextsThatReadAsAnEntryAndKeepsTheNumberOfOthers) {
+    struct Case {
+        Parameter parameter;
+        std::string DriverSettings::*field;
+        std::string text;
+        int number; // 7: kept
+    };
+    const Case cases[] = {
+        {Parameter::tfpcx_com, &DriverSettings::tfpcx_com, "2", 11},
+        {Parameter::tfpcx_baud, &DriverSettings::tfpcx_baud, "300", 10},
+        {Parameter::tfpcx_buffers, &DriverSettings::tfpcx_buffers, "800", 17},
+        {Parameter::tfpcx_buffers, &DriverSettings::tfpcx_buffers, "800 \xff ", 17},
+        {Parameter::tfpcx_channels, &DriverSettings::tfpcx_channels, "10", 10},
+        {Parameter::tfpcx_ini, &DriverSettings::tfpcx_ini, "YES ", 11},
+        {Parameter::pctnc_irq, &DriverSettings::pctnc_irq, "4", 11},
+        {Parameter::pctnc_baud, &DriverSettings::pctnc_baud, "38400", 15},
+        {Parameter::pctnc_baud, &DriverSettings::pctnc_baud, "115200 ", 17},
+        {Parameter::terminal_mode, &DriverSettings::terminal_mode, "NO", 10},
+        {Parameter::terminal_mode, &DriverSettings::terminal_mode, "NO\xff\xff", 10},
+        // Only the end of a text is left out, and case still matters.
+        {Parameter::tfpcx_ini, &DriverSettings::tfpcx_ini, "yes", 7},
+        {Parameter::pctnc_com, &DriverSettings::pctnc_com, " 1", 7},
+        {Parameter::pctnc_baud, &DriverSettings::pctnc_baud, "38401", 7},
+        {Parameter::pctnc_baud, &DriverSettings::pctnc_baud, "3840", 7},
+        {Parameter::tfpcx_baud, &DriverSettings::tfpcx_baud, "9601", 7},
+        {Parameter::terminal_mode, &DriverSettings::terminal_mode, "N", 7},
+        {Parameter::terminal_mode, &DriverSettings::terminal_mode, "", 7},
+    };
+    for (const Case& c : cases) {
+        EditorState state;
+        state.option_index.fill(7);
+        DriverSettings s = default_settings();
+        s.*c.field = c.text;
+        sync_option_indices(state, s);
+        EXPECT_EQ(index_of(state, c.parameter), c.number) << '"' << c.text << '"';
+    }
 }
 
 TEST(SyncOptionIndices, ColoursTheMarkerOfTheEndTheCursorValueStandsAt) {
@@ -198,7 +218,10 @@ TEST(SyncOptionIndices, ColoursTheMarkerOfTheEndTheCursorValueStandsAt) {
         {Driver::pctnc, 6, &DriverSettings::pctnc_com, "4", 10, 12},
         {Driver::pctnc, 6, &DriverSettings::pctnc_com, "2", 10, 10},
         {Driver::pctnc, 10, &DriverSettings::pctnc_baud, "38400", 10, 10},
+        {Driver::pctnc, 10, &DriverSettings::pctnc_baud, "1200", 12, 10},
         {Driver::pctnc, 14, &DriverSettings::terminal_mode, "YES", 10, 12},
+        {Driver::pctnc, 14, &DriverSettings::terminal_mode, "NO", 12, 10},
+        {Driver::pctnc, 14, &DriverSettings::terminal_mode, "yes", 10, 10},
         {Driver::tfpcx, 10, &DriverSettings::tfpcx_buffers, "1400", 10, 12},
         {Driver::tfpcx, 14, &DriverSettings::tfpcx_ini, "NO\xff", 12, 10},
         // the colours belong to the cursor's row of the edited driver only
@@ -360,7 +383,7 @@ TEST_F(StepOption, FixedPctncRowChangesNoTextButMovesTheNumbers) {
     EXPECT_EQ(cells_text(console.model(), 10, 27, 31), "38400");
 }
 
-TEST_F(StepOption, TextInNoListTakesTheEntryItsCarriedNumberSelects) {
+TEST_F(StepOption, TextThatStandsForNoEntryTakesTheEntryItsCarriedNumberSelects) {
     struct Case {
         int earlier_right_presses_on_com_row;
         int delta;
@@ -376,6 +399,7 @@ TEST_F(StepOption, TextInNoListTakesTheEntryItsCarriedNumberSelects) {
         EditorState fresh;
         state = fresh;
         settings = default_settings();
+        settings.pctnc_baud = "38401";
         for (int i = 0; i < c.earlier_right_presses_on_com_row; ++i) step(Driver::pctnc, 6, +1);
         step(Driver::pctnc, 10, c.delta);
         EXPECT_EQ(settings.pctnc_baud, c.baud) << c.earlier_right_presses_on_com_row;

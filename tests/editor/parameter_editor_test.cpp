@@ -385,8 +385,9 @@ TEST_F(ParameterEditor, EachUseStartsAgainOnTheComRowInGreen) {
 }
 
 TEST_F(ParameterEditor, StoredTextInNoListTakesTheEntryOfItsCarriedNumber) {
-    // "38400" is in no list: its number is still 0, so Right selects the first
-    // entry.
+    // "38401" stands for no entry: its number is still 0, so Right selects
+    // the first entry.
+    settings.pctnc_baud = "38401";
     ASSERT_FALSE(edit(Driver::pctnc, {kDown, kDown, kRight}));
     EXPECT_EQ(text(10, 27, 32), "1200  ");
 }
@@ -394,10 +395,12 @@ TEST_F(ParameterEditor, StoredTextInNoListTakesTheEntryOfItsCarriedNumber) {
 TEST_F(ParameterEditor, NumbersCarriedAcrossUsesPickTheEntryForTextInNoList) {
     // Twelve Right presses on the COM row carry the baud rate's number to 12
     // (the number lives across uses of the editor).
+    settings.pctnc_baud = "38401";
     std::vector<std::string> keys(12, kRight);
     keys.push_back(kEscape);
     ASSERT_TRUE(edit(Driver::pctnc, keys));
     settings = default_settings();
+    settings.pctnc_baud = "38401";
     draw_main_screen();
     ASSERT_FALSE(edit(Driver::pctnc, {kDown, kDown, kRight}));
     EXPECT_EQ(text(10, 27, 32), "9600  ");
