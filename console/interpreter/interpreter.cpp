@@ -1,5 +1,6 @@
 #include "console/interpreter/interpreter.h"
 
+#include "console/command_status.h"
 #include "console/interpreter/command_line.h"
 #include "console/interpreter/processes.h"
 #include "console/interpreter/program_search.h"
@@ -60,7 +61,19 @@ class Nesting {
     int& depth_;
 };
 
+// A program's own status, unless it is one of the two that say the
+// interpreter could not run a program.
+int passed_on(int status) {
+    return command_failure(status) ? command_status::failure : status;
+}
+
 } // namespace
+
+int Interpreter::status() const {
+    if (program_not_found_) return command_status::not_found;
+    if (program_not_startable_) return command_status::not_startable;
+    return status_;
+}
 
 const Interpreter::Builtin Interpreter::kBuiltins[] = {
     {"echo", &Interpreter::echo},           {"cls", &Interpreter::cls},
@@ -136,6 +149,7 @@ void Interpreter::run_external(std::string_view word, std::string_view tail, Con
     const auto program = find_program(word);
     if (!program) {
         write_error_line(kBadCommand);
+        program_not_found_ = true;
         return;
     }
     if (program->batch) {
@@ -144,8 +158,13 @@ void Interpreter::run_external(std::string_view word, std::string_view tail, Con
         return;
     }
     bool started = false;
-    status_ = run_program(program->path, split_arguments(tail), started);
-    if (!started) write_error_line(kBadCommand);
+    const int status = run_program(program->path, split_arguments(tail), started);
+    if (started) {
+        status_ = passed_on(status);
+    } else {
+        write_error_line(kBadCommand);
+        program_not_startable_ = true;
+    }
 }
 
 void Interpreter::run_batch(const std::string& path) {
@@ -158,6 +177,7 @@ void Interpreter::run_batch(const std::string& path) {
     const std::vector<std::string> lines = read_batch_lines(path, readable);
     if (!readable) {
         write_error_line(kBadCommand);
+        program_not_startable_ = true;
         return;
     }
     for (const std::string& line : lines) {
@@ -171,7 +191,7 @@ void Interpreter::run_batch(const std::string& path) {
 }
 
 void Interpreter::run_shell() {
-    status_ = run_interactive_shell();
+    status_ = passed_on(run_interactive_shell());
 }
 
 void Interpreter::echo(std::string_view tail, Context context) {

@@ -19,8 +19,11 @@ class Interpreter {
     // Runs one line as given after /C.
     void run_line(std::string_view line) { run(line, Context{}); }
     void run_shell();
-    // The exit status of the last program run (0 when none ran).
-    int status() const { return status_; }
+    // The exit status of the run: 127 when any line named a program that
+    // could not be found, else 126 when one was found but could not be
+    // started, whatever ran after it; else the status of the last program
+    // run (0 when none ran), its own 126 or 127 given as 1.
+    int status() const;
 
   private:
     struct Context {
@@ -63,6 +66,8 @@ class Interpreter {
     // A batch file started without call ends the batch file that started it.
     bool leave_batch_ = false;
     int status_ = 0;
+    bool program_not_found_ = false;
+    bool program_not_startable_ = false;
 };
 
 } // namespace vt::cmd

@@ -229,6 +229,43 @@ TEST(Interpreter, LineMayFollowSlashCDirectlyAndExitStatusIsTheProgramsOwn) {
     EXPECT_EQ(run_interpreter({"/C", "killed"}).status, 128 + SIGTERM);
 }
 
+TEST(Interpreter, ExitStatusSaysWhenAProgramCouldNotBeFoundOrStarted) {
+    struct Run {
+        const char* name;
+        std::string batch; // run.bat's lines, run by "/C run"
+        int status;
+    };
+    const Run runs[] = {
+        {"the last program's own status", "exits3\r\nexits0\r\n", 0},
+        {"a failing last program", "exits0\r\nexits3\r\n", 3},
+        {"a program not found", "nosuchprog\r\n", 127},
+        {"a program not found, whatever ran after it", "nosuchprog\r\nexits0\r\n", 127},
+        {"a file that is no program", "noprogram\r\nexits3\r\n", 126},
+        {"both: not found wins", "noprogram\r\nnosuchprog\r\nnoprogram\r\n", 127},
+        {"a program's own 127 is passed on as 1", "exits127\r\n", 1},
+        {"a program's own 126 is passed on as 1", "exits126\r\n", 1},
+        {"a nested command /C counts", "command /c nosuchprog\r\nexits0\r\n", 127},
+        {"the shell's own 127 is passed on as 1", "command\r\n", 1},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        for (int code : {0, 3, 126, 127})
+            write_executable("exits" + std::to_string(code),
+                             "#!/bin/sh\nexit " + std::to_string(code) + "\n");
+        write_executable("noprogram", "exits0\n"); // no #! line: exec refuses it
+        write_file("run.bat", "@echo off\r\n" + r.batch);
+        const InterpreterRun run =
+            run_interpreter({"/C", "run"}, {{"SHELL", dir.path() + "/exits127"}});
+        EXPECT_EQ(run.status, r.status) << run.output;
+    }
+    // The line alone, without a batch file: what an operator types.
+    TempDir dir;
+    const InterpreterRun run = run_interpreter({"/C", "nosuchprog"});
+    EXPECT_EQ(run.output, "Bad command or file name\r\n");
+    EXPECT_EQ(run.status, 127);
+}
+
 TEST(Interpreter, EchoKeepsCodePage437InAFile) {
     TempDir dir;
     write_file("b.bat", "@echo off\r\necho \xc4\xc4\xb3 >out.txt\r\n");
