@@ -31,16 +31,16 @@ int App::run() {
             next = c.entry;
         } catch (const RunError& e) {
             failure = e;
-        } catch (const ProgramEnd&) {
-            return 0;
+        } catch (const ProgramEnd& end) {
+            return static_cast<int>(end.status);
         } catch (const std::bad_alloc&) {
             // Memory ran out: no handler could draw its screen, and whatever
             // was under way is lost. The standard message and the end, as the
             // PC gave them.
             try {
                 console_.end_with_standard_message(error_code::out_of_memory);
-            } catch (const ProgramEnd&) {
-                return 0;
+            } catch (const ProgramEnd& end) {
+                return static_cast<int>(end.status);
             }
         }
     }
@@ -123,7 +123,7 @@ void App::wrong_line_screen() {
     console_.console_color(7);
     console_.console_print("There is a wrong line in the file  VELOTAR.CFG !");
     console_.console_print("If you can't find it, then delete VELOTAR.CFG and start again.");
-    console_.end_program();
+    console_.end_program(ExitStatus::failure);
 }
 
 void App::unknown_error_screen(int code) {
@@ -131,7 +131,7 @@ void App::unknown_error_screen(int code) {
     console_.console_color(7);
     console_.console_print_inline("Unknown error: ");
     console_.console_print_number(code);
-    console_.end_program();
+    console_.end_program(ExitStatus::failure);
 }
 
 void App::disk_error_screen() {
@@ -140,7 +140,7 @@ void App::disk_error_screen() {
     console_.console_print("Sorry, disk is not ready!!");
     console_.console_print("It is write protected or it is crashed!");
     console_.console_print("Correct this problem and start again.");
-    console_.end_program();
+    console_.end_program(ExitStatus::failure);
 }
 
 void App::unsupported_screen() {
@@ -148,7 +148,7 @@ void App::unsupported_screen() {
     console_.console_color(7);
     console_.console_print("This computer won`t support one of the routines in this programm!!!");
     console_.console_print("ErrorCode = 5");
-    console_.end_program();
+    console_.end_program(ExitStatus::failure);
 }
 
 } // namespace vt

@@ -34,7 +34,9 @@ struct Continue {
 class App {
   public:
     explicit App(Platform platform);
-    // Runs the program to its end; the exit code is always 0.
+    // Runs the program to its end. Returns the exit status: 0 after F10, the
+    // Escape quit and the first run's request to configure, 1 after every
+    // other end (an error screen, a standard message, the terminal gone).
     int run();
 
     Console& console() { return console_; }

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     if (const auto answered = vt::answer_arguments(argc, argv)) return *answered;
     if (!memory_at_hand(kStartHeadroom)) {
         write_out_of_memory();
-        return 0;
+        return static_cast<int>(vt::ExitStatus::failure);
     }
     // Only the character set comes from the locale: numbers in the program's
     // files are read and written the same way everywhere.
@@ -77,6 +77,6 @@ int main(int argc, char** argv) {
         // the terminal, or showing the message itself). The session is gone
         // and has put the terminal back.
         write_out_of_memory();
-        return 0;
+        return static_cast<int>(vt::ExitStatus::failure);
     }
 }

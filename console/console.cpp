@@ -158,12 +158,13 @@ void Console::interval_timer_off() {
     timer_on_ = false;
 }
 
-void Console::run_command(const std::string& line) {
+int Console::run_command(const std::string& line) {
     checkpoint();
     flush();
     const Micros start = platform_.clock.now();
+    int status = 0;
     try {
-        platform_.commands.run(line, model_);
+        status = platform_.commands.run(line, model_);
     } catch (const std::bad_alloc&) {
         throw RunError(error_code::out_of_memory);
     }
@@ -175,6 +176,7 @@ void Console::run_command(const std::string& line) {
         model_.new_line();
     }
     flush();
+    return status;
 }
 
 void Console::register_error_handler(std::function<void(int)> handler) {
@@ -185,19 +187,19 @@ void Console::dispatch_failure(const RunError& failure) {
     if (!error_handler_ || handling_) end_with_standard_message(failure.code());
     handling_ = true;
     error_handler_(failure.code());
-    end_program();
+    end_program(ExitStatus::failure);
 }
 
 void Console::end_with_standard_message(int code) {
     handling_ = true;
     emit_inline(standard_message(code), true);
     model_.print(standard_message(code));
-    end_program();
+    end_program(ExitStatus::failure);
 }
 
-void Console::end_program() {
+void Console::end_program(ExitStatus status) {
     flush();
-    throw ProgramEnd{};
+    throw ProgramEnd{status};
 }
 
 } // namespace vt

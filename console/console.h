@@ -24,9 +24,16 @@
 
 namespace vt {
 
-// Thrown to end the program; the program's outermost loop turns it into exit
-// code 0 after the terminal has been restored.
-struct ProgramEnd {};
+// How the program ended, as its exit status tells whoever started it: a quit
+// the operator asked for (and the first run's request to configure) is a
+// success, every other end a failure.
+enum class ExitStatus { success = 0, failure = 1 };
+
+// Thrown to end the program; the program's outermost loop turns it into the
+// exit status after the terminal has been restored.
+struct ProgramEnd {
+    ExitStatus status;
+};
 
 // Time one counted pause iteration stands for.
 inline constexpr Micros kMicrosPerIteration = 5;
@@ -79,7 +86,8 @@ class Console {
     void interval_timer_off();
 
     // ---- commands ----
-    void run_command(const std::string& line);
+    // Runs the line through the command interpreter; returns its exit status.
+    int run_command(const std::string& line);
 
     // ---- failures ----
     void register_error_handler(std::function<void(int)> handler);
@@ -92,7 +100,7 @@ class Console {
     // memory running out.
     [[noreturn]] void end_with_standard_message(int code);
     // Program end: the display is brought up to date, then ProgramEnd.
-    [[noreturn]] void end_program();
+    [[noreturn]] void end_program(ExitStatus status);
 
     // ---- for tests and benchmarks only: the program never calls these ----
     ScreenModel& model() { return model_; }

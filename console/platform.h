@@ -66,8 +66,10 @@ class CommandRunner {
   public:
     virtual ~CommandRunner() = default;
     // Runs the line through the command interpreter on the program's screen
-    // and waits for it to end. RunError 7 or 5 when it cannot be started.
-    virtual void run(const std::string& line, ScreenModel& model) = 0;
+    // and waits for it to end. Returns the interpreter's exit status (128 +
+    // the signal's number when a signal ended it). RunError 7 or 5 when it
+    // cannot be started.
+    virtual int run(const std::string& line, ScreenModel& model) = 0;
 };
 
 // The set of outside parts a program run uses.

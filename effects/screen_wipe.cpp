@@ -27,7 +27,7 @@ void wipe_screen(Console& console, const MenuConfig& config, SharedFlags& flags)
 void quit_program(Console& console, const MenuConfig& config, SharedFlags& flags) {
     wipe_screen(console, config, flags);
     console.console_color(7, 0);
-    console.end_program();
+    console.end_program(ExitStatus::success);
 }
 
 } // namespace vt

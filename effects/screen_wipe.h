@@ -11,7 +11,7 @@ namespace vt {
 // led_until_escape clear.
 void wipe_screen(Console& console, const MenuConfig& config, SharedFlags& flags);
 
-// Wipes, sets 7 on 0 and ends the program.
+// Wipes, sets 7 on 0 and ends the program, with success.
 [[noreturn]] void quit_program(Console& console, const MenuConfig& config, SharedFlags& flags);
 
 } // namespace vt

@@ -3,6 +3,7 @@
 #include "effects/screen_wipe.h"
 #include "launch/batch_file.h"
 #include "launch/start_scripts.h"
+#include "screens/command_failure_notice.h"
 #include "screens/driver_active_screen.h"
 #include "screens/main_screen.h"
 #include "screens/status_panels.h"
@@ -19,8 +20,14 @@ constexpr double kDimLabels = 8;
 
 constexpr int kRuleRow = 9;
 
-void run_and_remove(Console& console, const char* command, const char* script) {
-    console.run_command(command);
+// Runs the script and deletes it. When the interpreter could not run one of
+// its programs, the operator is told so over the command's screen first, and
+// the program goes on only after a key.
+void run_and_remove(Console& console, const MenuConfig& config, const char* command,
+                    const char* script) {
+    const int status = console.run_command(command);
+    if (const auto failure = command_failure(status))
+        show_command_failure(console, config, script, *failure);
     remove_batch_file(script);
 }
 
@@ -49,20 +56,20 @@ void start_drivers(Console& console, MenuConfig& config, const DriverSettings& s
         console.console_print(terminal_rule());
         console.console_locate(1, 1);
     }
-    run_and_remove(console, kDriverScriptCommand, kDriverScriptName);
+    run_and_remove(console, config, kDriverScriptCommand, kDriverScriptName);
 }
 
 void start_drivers_verbose(Console& console, const MenuConfig& config,
                            const DriverSettings& settings, SharedFlags& flags) {
     wipe_screen(console, config, flags);
     write_batch_file(kDriverScriptName, verbose_start_script(settings, config));
-    run_and_remove(console, kDriverScriptCommand, kDriverScriptName);
+    run_and_remove(console, config, kDriverScriptCommand, kDriverScriptName);
 }
 
 void run_dos_shell(Console& console, const MenuConfig& config, SharedFlags& flags) {
     wipe_screen(console, config, flags);
     write_batch_file(kShellScriptName, shell_script(config));
-    run_and_remove(console, kShellScriptCommand, kShellScriptName);
+    run_and_remove(console, config, kShellScriptCommand, kShellScriptName);
     console.console_text_window(1, 25);
 }
 

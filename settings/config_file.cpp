@@ -160,7 +160,7 @@ void write_default_config(Console& console) {
     print_error_banner(console);
     console.console_color(7, 0);
     console.console_print("VELOTAR.CFG is now created, please configure first and start again!");
-    console.end_program();
+    console.end_program(ExitStatus::success);
 }
 
 } // namespace vt

@@ -139,6 +139,9 @@ class Child {
     bool exited() const { return reaped_; }
     // Reaps the child if it has ended (or waits for it). Returns whether it has.
     bool reap(bool wait);
+    // Once reaped: its exit status, 128 + the signal's number when a signal
+    // ended it.
+    int status() const { return status_; }
 
   private:
     void hang_up();
@@ -147,6 +150,7 @@ class Child {
     int master_ = -1;
     int pidfd_ = -1;
     bool reaped_ = false;
+    int status_ = 0;
 };
 
 Child::Child(const std::string& program, const std::string& line) {
@@ -207,8 +211,11 @@ bool Child::reap(bool wait) {
     for (;;) {
         const pid_t r = waitpid(pid_, &status, wait ? 0 : WNOHANG);
         if (r < 0 && errno == EINTR) continue;
-        // ECHILD: someone else reaped it (SIGCHLD ignored); it has ended.
+        // ECHILD: someone else reaped it (SIGCHLD ignored); it has ended, how
+        // is not known.
         if (r == pid_ || r < 0) reaped_ = true;
+        if (r == pid_ && WIFEXITED(status)) status_ = WEXITSTATUS(status);
+        if (r == pid_ && WIFSIGNALED(status)) status_ = 128 + WTERMSIG(status);
         return reaped_;
     }
 }
@@ -345,7 +352,7 @@ void Session::run() {
         const int ready = poll(fds, 4, poll_timeout(Clock::now()));
         if (ready < 0 && errno != EINTR) throw RunError(code_from_errno(errno));
         // No key can come again: the program ends, and the command with it.
-        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramEnd{};
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramEnd{ExitStatus::failure};
         // A resize or a resume: showing the screen attends to it.
         if (fds[2].revents & POLLIN) present();
 
@@ -377,7 +384,7 @@ PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, int input_
     : display_(display), keys_(keys), input_fd_(input_fd), wake_fd_(wake_fd),
       interpreter_path_(std::move(interpreter_path)) {}
 
-void PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
+int PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
     const char* comspec = std::getenv("COMSPEC");
     const std::string program = comspec && *comspec ? comspec : interpreter_path_;
     Child child(program, line);
@@ -386,6 +393,7 @@ void PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
     session.run();
     child.reap(true);
     writer.finish();
+    return child.status();
 }
 
 std::string default_interpreter_path() {

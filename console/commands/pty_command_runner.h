@@ -24,9 +24,10 @@ class PtyCommandRunner : public CommandRunner {
                      std::string interpreter_path);
 
     // Runs "$COMSPEC /C line" (or "interpreter /C line") in the current
-    // directory and returns when it has ended and all its output is drawn.
-    // RunError 7 when no process can be made, 5 when the program cannot run.
-    void run(const std::string& line, ScreenModel& model) override;
+    // directory and returns its exit status when it has ended and all its
+    // output is drawn. RunError 7 when no process can be made, 5 when the
+    // program cannot run.
+    int run(const std::string& line, ScreenModel& model) override;
 
   private:
     Display& display_;

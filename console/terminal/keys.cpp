@@ -40,7 +40,7 @@ void TerminalKeys::read_available(std::size_t limit, bool readable) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // Readable with nothing to read: input has ended, or the terminal
         // has hung up.
-        if (n <= 0) throw ProgramEnd{};
+        if (n <= 0) throw ProgramEnd{ExitStatus::failure};
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         last_byte_ = clock_.now();
         total += static_cast<std::size_t>(n);

@@ -82,11 +82,14 @@ class RecordingDisplay : public Display {
 
 class RecordingRunner : public CommandRunner {
   public:
-    void run(const std::string& line, ScreenModel& model) override {
+    int run(const std::string& line, ScreenModel& model) override {
         lines.push_back(line);
         if (on_run) on_run(line, model);
+        return exit_status;
     }
     std::vector<std::string> lines;
+    // What every run ends with; on_run may change it for the run under way.
+    int exit_status = 0;
     // Called while the command "runs": inspect files, draw, move the clock.
     std::function<void(const std::string&, ScreenModel&)> on_run;
 };

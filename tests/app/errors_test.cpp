@@ -54,7 +54,7 @@ TEST(Errors, WrongLineScreenForShortFileAndEmptySrFlag) {
         ProgramRun run;
         write_file("velotar.cfg", cfg);
         run.go();
-        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.exit_code, 1);
         expect_rows(run.screen(),
                     {{1, ""},
                      {2, kBanner},
@@ -85,7 +85,7 @@ TEST_P(UnknownError, ShowsTheCode) {
     ProgramRun run;
     write_file("velotar.cfg", config_with(kNoPauses, GetParam().lines));
     run.go();
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     std::string line = "Unknown error:  ";
     line += std::to_string(GetParam().code);
     line += ' ';
@@ -134,7 +134,7 @@ TEST(Errors, ConfigThatIsNoFileGivesTheUnknownErrorScreen) {
         not_a_file.make("velotar.cfg");
         const WithinASecond deadline;
         run.go();
-        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.exit_code, 1);
         expect_rows(run.screen(), {{4, "ERROR!!"}, {5, "Unknown error:  75 "}});
     }
 }
@@ -182,7 +182,7 @@ TEST(Errors, FailureInTheHandlingStateEndsWithTheStandardMessage) {
     write_file("velotar.cfg", config_with(kNoWaiting));
     std::filesystem::create_directory("velotar.dat");
     run.go();
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.app->console().handling_state());
     // Before the display is set, the message goes inline.
     EXPECT_NE(run.platform.display.inline_text.find("Path/File access error"), std::string::npos)
@@ -194,7 +194,7 @@ TEST(Errors, ConfigThatIsADanglingLinkIsNotWrittenThrough) {
     std::filesystem::create_directory("outside");
     ::symlink("outside/made.cfg", "velotar.cfg");
     run.go();
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_FALSE(std::filesystem::exists("outside/made.cfg"));
     EXPECT_NE(run.platform.display.inline_text.find("Path/File access error"), std::string::npos)
         << run.platform.display.inline_text;
@@ -205,7 +205,7 @@ TEST(Errors, MemoryRunningOutEndsWithTheStandardMessage) {
     run.key("x");
     run.keys.on_key = [](const std::string&) { throw std::bad_alloc(); };
     run.go();
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(row_text(run.screen(), run.screen().row() - 1).substr(0, 13), "Out of memory");
 }
 

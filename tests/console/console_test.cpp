@@ -69,7 +69,7 @@ TEST(IntervalTimer, NeverFiresInTheHandlingState) {
     b.console.register_error_handler([&](int) {
         b.platform.clock.advance(10'000'000);
         b.console.console_print("handled"); // would fire here outside the handling state
-        b.console.end_program();
+        b.console.end_program(ExitStatus::failure);
     });
     b.arm(1);
     EXPECT_THROW(b.console.dispatch_failure(RunError(53)), ProgramEnd);

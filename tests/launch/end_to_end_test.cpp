@@ -176,6 +176,33 @@ TEST(DriversOnATerminal, WithoutComspecTheDriversRunInTurn) {
     EXPECT_EQ(p.output().find("PCTNC running"), std::string::npos) << "sent to Nul";
 }
 
+TEST(DriversOnATerminal, F5WithoutDriversSaysSoAndWaitsForAKey) {
+    Station station;
+    ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
+    PtyHarness& p = *station.program;
+
+    p.send(xterm::kF5);
+    const std::string notice = "runpctnc.bat: a program was not found - press a key";
+    ASSERT_TRUE(p.wait_until([&] { return p.row_cp437(25).starts_with(notice); }, kPatience))
+        << p.row_text(25);
+    EXPECT_EQ(p.row_cp437(25), notice + std::string(80 - notice.size(), ' '));
+    EXPECT_EQ(p.cell_fg_pc(25, 1), 0);
+    EXPECT_EQ(p.cell_bg_pc(25, 1), 3);
+    EXPECT_EQ(p.cell_bg_pc(25, 80), 3);
+    // The interpreter's own words stay above it, and the notice stays.
+    EXPECT_NE(p.output().find("Bad command or file name"), std::string::npos);
+    p.settle();
+    EXPECT_FALSE(station.menu_shown());
+    EXPECT_TRUE(p.row_cp437(25).starts_with(notice));
+
+    // F10 takes the notice away and does nothing else: the menu, not a quit.
+    p.send(xterm::kF10);
+    ASSERT_TRUE(station.wait_for_menu());
+    EXPECT_TRUE(p.running());
+    EXPECT_FALSE(exists("runpctnc.bat"));
+    station.quit();
+}
+
 TEST(DriversOnATerminal, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
     Station station;
     write_file("velotar.cfg",
@@ -339,7 +366,7 @@ TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident)
     p.hang_up();
     const auto status = p.wait_exit(1s);
     EXPECT_TRUE(status) << "still running a second after the hang-up";
-    EXPECT_EQ(read_file("ended"), "0\n");
+    EXPECT_EQ(read_file("ended"), "1\n");
     const auto deadline = std::chrono::steady_clock::now() + 1s;
     while ((alive(foreground) || alive(interpreter)) && std::chrono::steady_clock::now() < deadline)
         usleep(10000);

@@ -421,7 +421,8 @@ TEST(DefaultConfigFileWriting, WriteProtectedDirectoryFailsBeforeAnyMessage) {
                   try {
                       write_default_config(console);
                   } catch (const RunError&) {
-                      if (!headless.display.inline_text.empty()) throw ProgramEnd{};
+                      if (!headless.display.inline_text.empty())
+                          throw ProgramEnd{ExitStatus::failure};
                       throw;
                   }
               }));

@@ -208,6 +208,7 @@ TEST(EndToEndFirstRun, AFullDiskLeavesNoConfigurationForTheNextStartToWrite) {
         const auto status = p.wait_exit(kPatience);
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, 1);
         EXPECT_TRUE(shows(p, "Disk full"));
         EXPECT_FALSE(shows(p, "VELOTAR.CFG is now created"));
         EXPECT_EQ(std::vector<std::string>{"velotar.lck"}, dir.entries());
@@ -341,7 +342,7 @@ TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
     const auto status = p.wait_exit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(status->code, 1);
     expect_modes_restored(p.modes());
     // The script cut short is not left behind to be run by hand.
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/runpctnc.bat"));
@@ -430,7 +431,12 @@ TEST_F(EndToEnd, RunningOutOfMemoryEndsWithTheMessage) {
             menu = p->running();
             if (menu) {
                 const std::size_t mark = p->mark();
-                p->send("\x1b[15~"); // F5: a command on a pseudo-terminal, then the start again
+                // F5: a command on a pseudo-terminal, then the start again. No
+                // driver is there: the key that the notice waits for first.
+                p->send("\x1b[15~");
+                ASSERT_TRUE(
+                    p->wait_until([&] { return row_has(*p, 25, "press a key"); }, kPatience));
+                p->send("x");
                 ASSERT_TRUE(p->wait_until(
                     [&] { return !p->since(mark).empty() && differences(*p, expected_).empty(); },
                     kPatience));
@@ -439,8 +445,8 @@ TEST_F(EndToEnd, RunningOutOfMemoryEndsWithTheMessage) {
             const auto status = p->wait_exit(kPatience);
             ASSERT_TRUE(status);
             ASSERT_TRUE(status->exited) << strsignal(status->signal);
-            if (status->code == 127) continue; // too small even to load the program
-            EXPECT_EQ(status->code, 0);
+            if (status->code == 127) continue;     // too small even to load the program
+            EXPECT_EQ(status->code, menu ? 0 : 1); // F10, or the message
             expect_modes_restored(p->modes());
             if (!menu) {
                 bool shown = false;
@@ -619,7 +625,7 @@ TEST_F(EndToEnd, AHangUpThatSendsNoSignalEndsTheProgramAtOnce) {
         p.hang_up();
         const auto status = p.wait_exit(1s);
         ASSERT_TRUE(status) << "still running a second after the hang-up";
-        EXPECT_EQ(testing::read_file(dir_.path() + "/ended"), "0\n");
+        EXPECT_EQ(testing::read_file(dir_.path() + "/ended"), "1\n"); // not a quit
     }
 }
 

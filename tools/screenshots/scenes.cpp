@@ -51,7 +51,7 @@ class KeysWhenWaiting : public KeySource {
 
 class TakenAtFirstCommand : public CommandRunner {
   public:
-    void run(const std::string&, ScreenModel&) override { throw Taken{}; }
+    int run(const std::string&, ScreenModel&) override { throw Taken{}; }
 };
 
 Frame run_scene(const Scene& scene) {
