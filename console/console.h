@@ -32,6 +32,8 @@ enum class ExitStatus { success = 0, failure = 1 };
 // Thrown to end the program; the program's outermost loop turns it into the
 // exit status after the terminal has been restored.
 struct ProgramEnd {
+    // No default: every end says how it went.
+    explicit ProgramEnd(ExitStatus s) : status(s) {}
     ExitStatus status;
 };
 

@@ -127,7 +127,7 @@ std::string TerminalSession::SessionKeys::poll() {
     // Nothing is done blind: behind the size notice only F10 acts, and it
     // ends the program at once; every other key is dropped.
     if (!key.empty() && session_.presenter_->notice_standing()) {
-        if (key == extended_key(scan::f10)) throw ProgramEnd{};
+        if (key == extended_key(scan::f10)) throw ProgramEnd{ExitStatus::success};
         return {};
     }
     return key;
