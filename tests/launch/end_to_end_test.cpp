@@ -348,10 +348,13 @@ TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident)
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "holdon"}}));
     // The interpreter's process group: a resident driver that ignores the
-    // hang-up, and a program in the foreground that does not.
+    // hang-up, and a program in the foreground that does not. The driver
+    // says when it ignores the hang-up, and only then is the foreground
+    // announced: a hang-up before that would end the driver too.
     write_script("bin/holdon", "cut -d' ' -f5 /proc/$$/stat > group\n"
-                               "(trap '' HUP; exec sleep 30) &\n"
+                               "(trap '' HUP; : > ignoring; exec sleep 30) &\n"
                                "echo $! > resident\n"
+                               "while [ ! -e ignoring ]; do sleep 0.01; done\n"
                                "echo $$ > foreground\n"
                                "exec sleep 30\n");
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec(true));
