@@ -15,9 +15,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 namespace vt::testing {
@@ -344,6 +346,13 @@ pid_t pid_in(const std::string& name) {
     return static_cast<pid_t>(std::stol(read_file(name)));
 }
 
+// Waits up to timeout for every one of pids to end.
+void wait_until_ended(std::initializer_list<pid_t> pids, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto any_alive = [&] { return std::any_of(pids.begin(), pids.end(), alive); };
+    while (any_alive() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+}
+
 TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "holdon"}}));
@@ -370,9 +379,7 @@ TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident)
     const auto status = p.wait_exit(1s);
     EXPECT_TRUE(status) << "still running a second after the hang-up";
     EXPECT_EQ(read_file("ended"), "1\n");
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
-    while ((alive(foreground) || alive(interpreter)) && std::chrono::steady_clock::now() < deadline)
-        usleep(10000);
+    wait_until_ended({foreground, interpreter}, 1s);
     EXPECT_FALSE(alive(foreground));
     EXPECT_FALSE(alive(interpreter));
     EXPECT_TRUE(alive(resident));
@@ -400,9 +407,7 @@ TEST(DriversOnATerminal, AHangUpReachesTheCommandsWholeProcessGroup) {
 
     p.hang_up();
     EXPECT_TRUE(p.wait_exit(kPatience));
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while ((alive(background) || alive(foreground)) && std::chrono::steady_clock::now() < deadline)
-        usleep(10000);
+    wait_until_ended({background, foreground}, kPatience);
     EXPECT_FALSE(alive(background));
     EXPECT_FALSE(alive(foreground));
     kill(background, SIGKILL);
