@@ -97,6 +97,8 @@ TEST(ScreenModel, RangesRaiseIllegalFunctionCall) {
     EXPECT_TRUE(raises5([&] { m.color(32, 0); }));
     EXPECT_TRUE(raises5([&] { m.color(0, 16); }));
     EXPECT_TRUE(raises5([&] { m.color(-1); }));
+    EXPECT_TRUE(raises5([&] { m.color(32); }));
+    EXPECT_NO_THROW(m.color(31));
     EXPECT_TRUE(raises5([&] { m.locate(1, 1); }));
     EXPECT_TRUE(raises5([&] { m.locate(2, 81); }));
     EXPECT_TRUE(raises5([&] { m.text_window(3, 2); }));
