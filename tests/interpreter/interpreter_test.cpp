@@ -124,6 +124,7 @@ const Case kCases[] = {
      "rem.bat",
      "",
      {}},
+    {"a tab separates words as a blank does", {}, "tfpcx\ta \tb", "out of tfpcx\n", {"tfpcx|a|b"}},
     {"a redirection without a file name is a syntax error",
      {},
      "tfpcx a >",
