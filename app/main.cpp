@@ -8,6 +8,7 @@
 #include "console/text_file.h"
 #include "settings/instance_lock.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -32,6 +33,22 @@ bool memory_at_hand(std::size_t bytes) {
     return available;
 }
 
+// The terminal library reads a terminfo entry into buffers on the stack, more
+// than 100 KiB deep, and the program's own deepest paths stay well below this.
+// With a smaller stack the program would die of an overflow at its start.
+constexpr rlim_t kStackNeeded = 256 * 1024;
+
+// Why the stack is too small for the program, or "" when it is not.
+std::string stack_refusal() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= kStackNeeded)
+        return "";
+    return "the stack size limit of " + std::to_string(limit.rlim_cur / 1024) +
+           " KiB is too small, the program needs " + std::to_string(kStackNeeded / 1024) +
+           " KiB (ulimit -s)";
+}
+
 // The standard message for memory run out; writing it needs none.
 void write_out_of_memory() {
     const std::string_view message = vt::standard_message(vt::error_code::out_of_memory);
@@ -40,7 +57,9 @@ void write_out_of_memory() {
 }
 
 int run_on_terminal() {
-    if (const std::string refusal = vt::terminal_refusal(); !refusal.empty()) {
+    std::string refusal = stack_refusal();
+    if (refusal.empty()) refusal = vt::terminal_refusal();
+    if (!refusal.empty()) {
         std::fprintf(stderr, "velotar: %s\n", refusal.c_str());
         return 1;
     }

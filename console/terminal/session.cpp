@@ -52,8 +52,11 @@ KeyDecoderOptions decoder_options() {
 
 } // namespace
 
-std::string terminal_refusal(int in_fd) {
+std::string terminal_refusal(int in_fd, int out_fd) {
     if (!isatty(in_fd)) return "standard input is not a terminal, so no key could reach the menu";
+    // Closed, a file or a pipe: the screen would be lost, or its bytes land
+    // where the operator never sees them.
+    if (!isatty(out_fd)) return "standard output is not a terminal, so the menu could not be shown";
     return unusable_terminal_reason();
 }
 

@@ -83,10 +83,12 @@ class TerminalSession {
     SessionKeys program_keys_{*this};
 };
 
-// Why the program cannot run on the terminal of in_fd, or "" when it can:
-// keys must come from a terminal, and the terminal must be able to show the
-// screen. Asked before anything is drawn or written.
-std::string terminal_refusal(int in_fd = 0);
+// Why the program cannot run on the terminal of in_fd and out_fd, or "" when
+// it can: keys must come from a terminal, the screen must go to one, and the
+// terminal must be able to show it. Standard error is not asked about: it may
+// go anywhere. Asked before anything is drawn, opened or written, so that a
+// closed standard output is never taken by a file the program opens.
+std::string terminal_refusal(int in_fd = 0, int out_fd = 1);
 
 // The modes the program runs in, made from the modes found.
 termios raw_modes(const termios& found);

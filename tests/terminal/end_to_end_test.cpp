@@ -640,7 +640,7 @@ TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreenGetOneLineAndStatusOne) {
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> env;
-        std::string input; // a shell redirection of standard input
+        std::string redirections; // the shell's, after standard error went to the terminal
         const char* cause;
     } cases[] = {
         {"TERM unset", {{"TERM", ""}}, "", "TERM is not set"},
@@ -650,12 +650,17 @@ TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreenGetOneLineAndStatusOne) {
          {{"TERM", "xterm-256color"}},
          "< /dev/null",
          "standard input is not a terminal"},
+        {"output to a file",
+         {{"TERM", "xterm-256color"}},
+         "> screen.out",
+         "standard output is not a terminal"},
+        {"output closed", {{"TERM", "xterm-256color"}}, ">&-", "standard output is not a terminal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PtyOptions o;
         o.path = "/bin/sh";
-        o.args = {"-c", "'" + kProgram + "' " + c.input + " 2>&1 >/dev/null; echo \"[$?]\""};
+        o.args = {"-c", "'" + kProgram + "' 2>&1 " + c.redirections + "; echo \"[$?]\""};
         o.working_dir = dir.path();
         o.env = c.env;
         o.env.emplace_back("LANG", "C.UTF-8");
@@ -670,7 +675,100 @@ TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreenGetOneLineAndStatusOne) {
         EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/velotar.cfg"));
+        if (std::filesystem::exists(dir.path() + "/screen.out")) {
+            EXPECT_EQ(testing::read_file(dir.path() + "/screen.out"), "");
+        }
     }
+}
+
+TEST(EndToEndRefusal, WithStandardErrorClosedTheRefusalIsTheStatusAlone) {
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    testing::TempDir dir;
+    PtyOptions o;
+    o.path = "/bin/sh";
+    o.args = {"-c", "'" + kProgram + "' >&- 2>&-; echo \"[$?]\""};
+    o.working_dir = dir.path();
+    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+    PtyHarness p(o);
+    ASSERT_TRUE(p.wait_exit(kPatience));
+    EXPECT_EQ(p.output(), "[1]\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/velotar.cfg"));
+}
+
+TEST(EndToEndRefusal, AStackTooSmallForTheProgramIsNamed) {
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    testing::TempDir dir;
+    PtyOptions o;
+    o.path = "/bin/sh";
+    o.args = {"-c", "ulimit -s 64 && '" + kProgram + "' 2>&1; echo \"[$?]\""};
+    o.working_dir = dir.path();
+    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+    PtyHarness p(o);
+    const auto status = p.wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    const std::string& out = p.output();
+    // Not the overflow's SIGSEGV at the first terminfo look-up: one line
+    // naming the limit, a failing status and nothing drawn or written.
+    EXPECT_NE(out.find("velotar: the stack size limit of 64 KiB is too small"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("[1]"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/velotar.cfg"));
+}
+
+TEST_F(EndToEnd, TheStackTheProgramAsksForIsEnough) {
+    // The menu, the editor, the greetings and a command, on the stack the
+    // refusal names as enough.
+    const PtyOptions o =
+        through_shell(dir_.path(), "/bin/sh", "ulimit -s 256 && exec '" + kProgram + "'");
+    PtyHarness p(o);
+    ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
+        << differences(p, expected_);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> keys;
+    } steps[] = {
+        {"editor", "\x1bOP", {extended_key(scan::f1)}},
+        {"editor left", "\x1b", {extended_key(scan::f1), kEscapeKey}},
+        {"greetings", "\x1b[19~", {extended_key(scan::f1), kEscapeKey, extended_key(scan::f8)}},
+        {"greetings left",
+         "\x1b",
+         {extended_key(scan::f1), kEscapeKey, extended_key(scan::f8), kEscapeKey}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const ScreenModel want = testing::headless_screen(step.keys);
+        p.send(step.bytes);
+        ASSERT_TRUE(p.wait_until([&] { return differences(p, want).empty(); }, kPatience))
+            << differences(p, want);
+    }
+    // F5: the drivers on a pseudo-terminal, then the start again.
+    write_executable(dir_.path() + "/tfpcx", "#!/bin/sh\nexit 0\n");
+    write_executable(dir_.path() + "/pctnc", "#!/bin/sh\nexit 0\n");
+    const std::size_t mark = p.mark();
+    p.send(xterm::kF5);
+    ASSERT_TRUE(p.wait_until(
+        [&] { return !p.since(mark).empty() && differences(p, expected_).empty(); }, kPatience));
+    p.send("\x1b[21~");
+    const auto status = p.wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+}
+
+TEST_F(EndToEnd, StandardErrorMayGoAnywhere) {
+    // Only the screen and the keys need the terminal.
+    const PtyOptions o = through_shell(dir_.path(), "/bin/sh", "'" + kProgram + "' 2>err.log");
+    PtyHarness p(o);
+    ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
+        << differences(p, expected_);
+    p.send("\x1b[21~");
+    const auto status = p.wait_exit(kPatience);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(testing::read_file(dir_.path() + "/err.log"), "");
 }
 
 } // namespace
