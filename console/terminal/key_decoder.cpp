@@ -211,14 +211,33 @@ std::vector<int> parameters(std::string_view text) {
 // Longest control sequence a key sends; longer runs are noise.
 constexpr std::size_t kMaxSequence = 32;
 
+// A parameter byte from '<' to '?' marks a private sequence: terminals send
+// those only as answers and reports (device attributes, a mode's state, the
+// cursor's position with its page, mouse reports), never for a key.
+bool private_parameters(std::string_view parameters) {
+    return std::any_of(parameters.begin(), parameters.end(),
+                       [](char c) { return c >= 0x3C && c <= 0x3F; });
+}
+
+bool only_digits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The bytes of a mouse report in the oldest form, ESC [ M and three bytes of
+// button and position; a terminal sends them only if some program before
+// asked for mouse reports and left them on.
+constexpr std::size_t kMouseReport = 6;
+
 // CSI (ESC [) or SS3 (ESC O) with parameters and a final byte. rxvt's '$'
-// ends a sequence as a final byte would.
+// after a number ends a sequence as a final byte would.
 Step parse_sequence(std::string_view s, bool ss3) {
     std::size_t i = 2;
     while (i < s.size() && i < kMaxSequence && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
     if (i == s.size()) return incomplete_step();
+    const std::string_view parameter_bytes = s.substr(2, i - 2);
+    const bool answer = private_parameters(parameter_bytes);
     const char final = s[i];
-    if (final == '$' && i > 2) {
+    if (final == '$' && i > 2 && only_digits(parameter_bytes)) {
         // rxvt: the '$' stands for Shift.
     } else {
         while (i < s.size() && i < kMaxSequence && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
@@ -226,8 +245,13 @@ Step parse_sequence(std::string_view s, bool ss3) {
         if (s[i] < 0x40 || s[i] > 0x7E) return skip_step(i); // cut short by another key
     }
     const std::size_t length = i + 1;
+    if (answer) return skip_step(length);
     const char last = s[i];
-    const auto p = parameters(s.substr(2, i - 2));
+    if (!ss3 && last == 'M' && i == 2) {
+        if (s.size() < kMouseReport) return incomplete_step();
+        return skip_step(kMouseReport);
+    }
+    const auto p = parameters(parameter_bytes);
     const int modifier = p.size() > 1 ? p[1] : 0;
     Modifiers mods = from_parameter(modifier);
 
@@ -260,6 +284,10 @@ Step parse_sequence(std::string_view s, bool ss3) {
         return key_step(length, key_text(it->key, mods));
     }
     if (auto k = letter_key(last)) {
+        // F1 to F4 as CSI 1;m P..S: a cursor position report, CSI row;col R,
+        // has the same shape, and only row 1 could be a key.
+        const bool function_key = last >= 'P' && last <= 'S';
+        if (function_key && p[0] > 1) return skip_step(length);
         // xterm writes CSI 1;m A; older forms give the modifier alone.
         if (p.size() == 1 && p[0] > 1 && last != 'Z') mods = from_parameter(p[0]);
         return key_step(length, key_text(*k, mods));

@@ -10,6 +10,11 @@
 // short while for the rest and then calls expire(), which is when a lone
 // Escape becomes the Escape key.
 //
+// What a terminal sends that is no key is swallowed whole: answers and
+// reports (private sequences such as CSI ? ... c, a cursor position report
+// CSI row;col R for a row past 1, focus and bracketed-paste marks, mouse
+// reports), and sequences of keys the PC does not have.
+//
 // A terminal's Alt key arrives as Escape followed by the key; so Escape and a
 // letter typed ahead within one read decode as Alt and that letter, as on any
 // terminal that sends Alt that way.

@@ -50,4 +50,32 @@ inline const std::string kRight = "\x1b[C";
 inline const std::string kLeft = "\x1b[D";
 } // namespace xterm
 
+// What terminals send that is no key: answers to queries (of this program's
+// or of a program before it) and reports left switched on.
+struct TerminalAnswer {
+    const char* name;
+    std::string bytes;
+};
+inline const TerminalAnswer kTerminalAnswers[] = {
+    {"cursor position, column 1", "\x1b[24;1R"},
+    {"cursor position", "\x1b[2;80R"},
+    {"cursor position with page", "\x1b[?24;1;1R"},
+    {"primary device attributes", "\x1b[?62;22c"},
+    {"primary device attributes, short", "\x1b[?1;2c"},
+    {"secondary device attributes", "\x1b[>41;380;0c"},
+    {"secondary device attributes, short", "\x1b[>1;95;0c"},
+    {"tertiary device attributes form", "\x1b[=1;2c"},
+    {"private mode state", "\x1b[?2004;2$y"},
+    {"mode state", "\x1b[4;2$y"},
+    {"status", "\x1b[0n"},
+    {"focus in", "\x1b[I"},
+    {"focus out", "\x1b[O"},
+    {"bracketed paste marks", "\x1b[200~\x1b[201~"},
+    {"mouse press, SGR form", "\x1b[<0;10;5M"},
+    {"mouse release, SGR form", "\x1b[<0;10;5m"},
+    {"mouse, oldest form", "\x1b[M !!"},
+    {"mouse, decimal form", "\x1b[32;10;5M"},
+    {"window size", "\x1b[8;25;80t"},
+};
+
 } // namespace vt::testing

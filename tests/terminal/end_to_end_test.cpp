@@ -609,6 +609,66 @@ TEST_F(EndToEnd, CtrlZSuspendsAndResumeRepaints) {
     }
 }
 
+TEST_F(EndToEnd, TerminalAnswersChangeNothingOnAnyScreen) {
+    // Each screen that reads keys gets every answer a terminal sends, then a
+    // key whose screen shows whether anything before it was taken as a key:
+    // a value stepped in the editor, a command run, the greetings left.
+    const struct {
+        const char* name;
+        std::string to_screen;
+        std::vector<std::string> to_screen_keys;
+        std::string then;
+        std::string then_key;
+    } cases[] = {
+        {"main menu", "", {}, xterm::kF8, kF8},
+        {"editor", xterm::kF1, {kF1}, xterm::kF10, kF10},
+        {"greetings", xterm::kF8, {kF8}, "\x1b", kEscape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = start_menu();
+        const ScreenModel before = testing::headless_screen(c.to_screen_keys);
+        p->send(c.to_screen);
+        ASSERT_TRUE(p->wait_until([&] { return differences(*p, before).empty(); }, kPatience))
+            << differences(*p, before);
+        for (const auto& answer : kTerminalAnswers) p->send(answer.bytes);
+        std::vector<std::string> keys = c.to_screen_keys;
+        keys.push_back(c.then_key);
+        const ScreenModel after = testing::headless_screen(keys);
+        p->send(c.then);
+        ASSERT_TRUE(p->wait_until([&] { return differences(*p, after).empty(); }, kPatience))
+            << differences(*p, after);
+    }
+}
+
+TEST_F(EndToEnd, TerminalAnswersDoNotReachARunningCommand) {
+    // While the drivers run behind the driver-active notice, keys go to them;
+    // the terminal's answers do not, while the driver's own query (on its
+    // terminal: its output goes to Nul) is answered by the program's
+    // emulator.
+    write_executable(dir_.path() + "/tfpcx", "#!/bin/sh\nexit 0\n");
+    write_executable(dir_.path() + "/pctnc", "#!/bin/bash\n"
+                                             "stty raw -echo\n"
+                                             "printf '\\033[c' > /dev/tty\n"
+                                             ": > started\n"
+                                             "IFS= read -r -d x got\n"
+                                             "printf '%s' \"$got\" > got.txt\n");
+    auto p = start_menu();
+    p->send(xterm::kF5);
+    const std::string started = dir_.path() + "/started";
+    ASSERT_TRUE(p->wait_until([&] { return std::filesystem::exists(started); }, kPatience));
+    for (const auto& answer : kTerminalAnswers) p->send(answer.bytes);
+    p->send("x");
+    const std::string got = dir_.path() + "/got.txt";
+    ASSERT_TRUE(p->wait_until(
+        [&] { return std::filesystem::exists(got) && differences(*p, expected_).empty(); },
+        kPatience))
+        << differences(*p, expected_);
+    EXPECT_EQ(testing::read_file(got), "\x1b[?1;2c");
+    p->send(xterm::kF10);
+    ASSERT_TRUE(p->wait_exit(kPatience));
+}
+
 TEST_F(EndToEnd, AHangUpThatSendsNoSignalEndsTheProgramAtOnce) {
     for (const auto& c : screens_that_take_keys()) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // split across reads at every point.
 #include "console/terminal/key_decoder.h"
 #include "tests/support/case_names.h"
+#include "tests/support/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,11 @@ const std::vector<Case>& cases() {
         {"noise", "\x1b[200~x", {ch('x')}},
         {"noise", "\x1b[99~", {}},
         {"noise", "\x1b[[Z", {}},
+        // the function keys that share the answers' shapes
+        {"xterm", "\x1b[1;1R", {ext(61)}},
+        {"xterm", "\x1b[R", {ext(61)}},
+        {"xterm", "\x1b[1;5S", {ext(97)}},
+        {"xterm", "\x1b[2;5R", {}},
     };
     return table;
 }
@@ -233,6 +239,30 @@ TEST_P(DecodesWhole, ByteByByte) {
 
 INSTANTIATE_TEST_SUITE_P(Families, DecodesWhole, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return test_name_of(spelled(info.param)); });
+
+TEST(KeyDecoder, TerminalAnswersAreNoKeysWholeSplitOrByteByByte) {
+    const std::vector<std::string> just_x{ch('x')};
+    for (const auto& answer : kTerminalAnswers) {
+        SCOPED_TRACE(answer.name);
+        const std::string bytes = answer.bytes + "x";
+        for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+            KeyDecoder d;
+            std::vector<std::string> keys;
+            d.feed(bytes.substr(0, cut));
+            for (auto& k : drain(d)) keys.push_back(k);
+            d.feed(bytes.substr(cut));
+            for (auto& k : drain(d)) keys.push_back(k);
+            EXPECT_EQ(keys, just_x) << "cut at " << cut;
+        }
+        KeyDecoder d;
+        std::vector<std::string> keys;
+        for (char c : bytes) {
+            d.feed(std::string_view(&c, 1));
+            for (auto& k : drain(d)) keys.push_back(k);
+        }
+        EXPECT_EQ(keys, just_x) << "byte by byte";
+    }
+}
 
 TEST(KeyDecoder, LoneEscapeWaitsForTheQuietTime) {
     KeyDecoder d;
