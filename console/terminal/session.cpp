@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/key_text.h"
 #include "console/terminal/capabilities.h"
+#include "console/terminal/job_control.h"
 #include "console/terminal/signals.h"
 
 #include <signal.h>
@@ -122,9 +123,12 @@ void TerminalSession::attend_signals() {
 std::string TerminalSession::SessionKeys::poll() {
     std::string key = session_.keys_->poll();
     if (key == kCtrlZ) {
-        // Stopped as by the signal: the terminal is given back, and on
-        // resuming the screen is painted anew at the next showing.
-        raise(SIGTSTP);
+        // Stopped as the terminal's suspend key stops a job, the whole process
+        // group (a script that started the program among it), where a shell
+        // can resume it: the terminal is given back, and on resuming the
+        // screen is painted anew at the next showing. Elsewhere the key is
+        // ignored, as on the PC.
+        if (!terminal_signals::stops_ignored() && shell_can_resume()) kill(0, SIGTSTP);
         return {};
     }
     // Nothing is done blind: behind the size notice only F10 acts, and it

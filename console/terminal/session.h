@@ -33,7 +33,8 @@ class TerminalSession {
 
     Clock& clock() { return clock_; }
     // The program's keyboard: Ctrl+Z suspends the program, as the terminal's
-    // suspend key does for any other, and is not handed on. While the size
+    // suspend key does for any other, where a job-control shell can resume
+    // it (and ignores it elsewhere), and is not handed on. While the size
     // notice stands, F10 ends the program (ProgramEnd) and every other key
     // is dropped.
     KeySource& keys() { return program_keys_; }

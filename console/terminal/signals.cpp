@@ -19,6 +19,7 @@ Setup g_setup;
 int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
+bool g_stops_ignored = false;
 
 // Two buffers for the leave bytes: the program fills the one not in use and
 // then switches, so a handler always finds a whole one.
@@ -161,7 +162,11 @@ void install(const Setup& setup) {
         sa.sa_flags = SA_SIGINFO | SA_RESTART;
         handle(s, sa);
     }
-    handle(SIGTSTP, on_stop, SA_RESTART);
+    // Whoever started the program with stops ignored keeps them so: there is
+    // nobody to resume it.
+    struct sigaction found {};
+    g_stops_ignored = sigaction(SIGTSTP, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+    if (!g_stops_ignored) handle(SIGTSTP, on_stop, SA_RESTART);
     handle(SIGCONT, on_continue, SA_RESTART);
     handle(SIGWINCH, on_resize, SA_RESTART);
 }
@@ -178,6 +183,10 @@ void set_leave_bytes(std::string_view bytes) {
     b.size = std::min(bytes.size(), sizeof b.bytes);
     std::memcpy(b.bytes, bytes.data(), b.size);
     g_leave_current = next;
+}
+
+bool stops_ignored() {
+    return g_stops_ignored;
 }
 
 int wake_fd() {

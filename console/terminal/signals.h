@@ -10,6 +10,7 @@
 //   the file-size limit, nothing (the write fails with EPIPE or EFBIG and
 //   reports its error); sent by another process, restore, then end by it;
 // - SIGTSTP: restore and stop; on resume, raw mode again and a repaint;
+//   ignored when the program started, it stays ignored;
 // - SIGCONT after any stop: raw mode again and a repaint;
 // - SIGWINCH: a repaint at the new size.
 // Handlers only write bytes prepared beforehand and reset the terminal modes
@@ -40,6 +41,9 @@ void uninstall();
 // leave it at the program's cursor; written by every handler that restores.
 // Until they are set, a handler restores the modes only.
 void set_leave_bytes(std::string_view bytes);
+
+// SIGTSTP was ignored when the handlers were installed, and still is.
+bool stops_ignored();
 
 // Readable when a signal asks the program for attention.
 int wake_fd();

@@ -669,6 +669,54 @@ TEST_F(EndToEnd, TerminalAnswersDoNotReachARunningCommand) {
     ASSERT_TRUE(p->wait_exit(kPatience));
 }
 
+TEST_F(EndToEnd, CtrlZSuspendsAlsoBehindAScriptInTheSameJob) {
+    // The program's parent is the script, in the program's own process
+    // group; the shell that can resume them both is the script's parent.
+    const PtyOptions o =
+        through_shell(dir_.path(), "/bin/bash",
+                      "set -m; sh -c \"'" + kProgram + "'; :\"; read line; fg >/dev/null");
+    PtyHarness p(o);
+    ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
+        << differences(p, expected_);
+    p.send("\x1a");
+    ASSERT_TRUE(p.wait_until([&] { return (p.modes().c_lflag & ICANON) != 0; }, kPatience));
+    p.send("\r"); // the shell's read ends, fg resumes the job
+    ASSERT_TRUE(p.wait_until(
+        [&] { return (p.modes().c_lflag & ICANON) == 0 && differences(p, expected_).empty(); },
+        kPatience))
+        << differences(p, expected_);
+}
+
+TEST_F(EndToEnd, CtrlZIsIgnoredWhereNothingCouldResumeTheProgram) {
+    const struct {
+        const char* name;
+        const char* shell;
+        std::string script;
+    } cases[] = {
+        // Its own session, as from a getty or ssh without a shell: the
+        // kernel would throw the stop away.
+        {"in place of the shell", "/bin/sh", "exec '" + kProgram + "'"},
+        {"stops ignored by its starter", "/bin/bash",
+         "set -m; trap '' TSTP; '" + kProgram + "'; echo ended"},
+    };
+    const ScreenModel greetings = testing::headless_screen({kF8});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyHarness p(through_shell(dir_.path(), c.shell, c.script));
+        ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
+            << differences(p, expected_);
+        const std::size_t mark = p.mark();
+        // Typed ahead, as a flood of keys brings them, within the 15 keys the
+        // keyboard holds.
+        p.send(std::string(10, '\x1a') + xterm::kF8);
+        ASSERT_TRUE(p.wait_until([&] { return differences(p, greetings).empty(); }, kPatience))
+            << differences(p, greetings);
+        // The terminal was never given back: no cut-short mark, no repaint.
+        EXPECT_EQ(p.since(mark).find('\x18'), std::string::npos);
+        EXPECT_EQ(p.modes().c_lflag & ICANON, 0u);
+    }
+}
+
 TEST_F(EndToEnd, AHangUpThatSendsNoSignalEndsTheProgramAtOnce) {
     for (const auto& c : screens_that_take_keys()) {
         SCOPED_TRACE(c.name);
