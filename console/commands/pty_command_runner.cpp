@@ -1,5 +1,6 @@
 #include "console/commands/pty_command_runner.h"
 
+#include "console/commands/command_input.h"
 #include "console/commands/vterm_model_writer.h"
 #include "console/console.h"
 #include "console/process/process_start.h"
@@ -49,11 +50,6 @@ constexpr milliseconds kReapInterval{100};
 // After a hang-up the command is given this long to end before the program
 // goes on without it.
 constexpr milliseconds kHangUpGrace{300};
-// Keys waiting for the command are read from the keyboard only while fewer
-// than this many bytes of them are still to be written: the rest waits in
-// the terminal, not in the program.
-constexpr std::size_t kMaxPendingInput = 4096;
-
 // What the command's terminal is: the emulator speaks xterm's language.
 constexpr const char* kTerminalType = "TERM=xterm";
 
@@ -249,7 +245,8 @@ class Session {
     KeySource& keys_;
     int input_fd_;
     int wake_fd_;
-    std::string input_;
+    // Keys and answers for the command, bounded however long it does not read.
+    CommandInput input_;
     bool dirty_ = false;
     bool output_came_ = false;
     // Keys are still queued in the key source, held back while input_ is full.
@@ -296,22 +293,21 @@ bool Session::read_output() {
         dirty_ = true;
         output_came_ = true;
         last_output_ = Clock::now();
-        // Answers to the command's queries go back at once.
-        input_ += writer_.take_input();
+        // Answers to the command's queries go back at once, as far as they fit.
+        input_.add_answers(writer_.take_input());
     }
     return open;
 }
 
 void Session::forward_keys(bool input_came) {
     keys_waiting_ = false;
-    while (input_.size() < kMaxPendingInput) {
+    while (input_.has_room_for_key()) {
         const std::string key = keys_.poll();
         if (key.empty()) break;
         writer_.press(key);
-        input_ += writer_.take_input();
+        input_.add_key(writer_.take_input());
     }
-    if (input_.size() >= kMaxPendingInput) keys_waiting_ = true;
-    input_ += writer_.take_input();
+    if (!input_.has_room_for_key()) keys_waiting_ = true;
     const auto now = Clock::now();
     if (input_came)
         key_recheck_ = now + kKeyRecheck;
@@ -321,9 +317,10 @@ void Session::forward_keys(bool input_came) {
 
 void Session::write_input() {
     while (!input_.empty()) {
-        const ssize_t n = write(child_.master(), input_.data(), input_.size());
+        const std::string_view next = input_.front();
+        const ssize_t n = write(child_.master(), next.data(), next.size());
         if (n > 0) {
-            input_.erase(0, static_cast<std::size_t>(n));
+            input_.written(static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -342,7 +339,7 @@ void Session::run() {
     for (;;) {
         // Keys are read only while the terminal takes them; a hang-up of the
         // keyboard is seen all the same.
-        const bool want_keys = input_.size() < kMaxPendingInput;
+        const bool want_keys = input_.has_room_for_key();
         pollfd fds[4] = {
             {child_.master(), static_cast<short>(POLLIN | (input_.empty() ? 0 : POLLOUT)), 0},
             {input_fd_, static_cast<short>(want_keys ? POLLIN : 0), 0},

@@ -461,6 +461,44 @@ TEST_F(EndToEnd, RunningOutOfMemoryEndsWithTheMessage) {
     testing::write_file(dir_.path() + "/velotar.cfg", config);
 }
 
+// The peak resident memory of a process, in kilobytes; 0 when unknown.
+long peak_memory_kb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return 0;
+}
+
+TEST_F(EndToEnd, ACommandThatAsksTheTerminalAndNeverReadsLeavesMemoryFlat) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "release build only: the sanitizers hold freed memory back, so the peak "
+                    "tells nothing";
+#endif
+    // For a few seconds, cursor position and device attribute queries as fast
+    // as the command can write them, in raw mode and never reading: the
+    // answers can only pile up.
+    write_executable(dir_.path() + "/flood", "#!/bin/sh\n"
+                                             "stty raw -echo\n"
+                                             "timeout 3 yes \"$(printf '\\033[6n\\033[c')\"\n"
+                                             "printf '\\033[m\\033[2J'\n");
+    set_line(dir_.path() + "/velotar.cfg", 47, "flood");
+    const ScreenModel menu = expected_main_screen();
+    auto p = start(dir_.path());
+    ASSERT_TRUE(p->wait_until([&] { return differences(*p, menu).empty(); }, kPatience))
+        << differences(*p, menu);
+    const long before = peak_memory_kb(p->pid());
+    ASSERT_GT(before, 0);
+    const std::size_t mark = p->mark();
+    p->send(xterm::kF3);
+    ASSERT_TRUE(p->wait_until(
+        [&] { return p->since(mark).size() > 1000 && differences(*p, menu).empty(); }, 30s))
+        << differences(*p, menu);
+    // Unbounded, the answers took hundreds of megabytes in those seconds.
+    EXPECT_LT(peak_memory_kb(p->pid()) - before, 16 * 1024) << before;
+    p->send(xterm::kF10);
+    ASSERT_TRUE(p->wait_exit(kPatience));
+}
+
 TEST_F(EndToEnd, NothingIsWrittenWhileIdle) {
     auto p = start_menu();
     p->settle();
