@@ -788,6 +788,7 @@ TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreenGetOneLineAndStatusOne) {
         std::vector<std::pair<std::string, std::string>> env;
         std::string redirections; // the shell's, after standard error went to the terminal
         const char* cause;
+        std::string limit = ""; // a shell's limit for the program
     } cases[] = {
         {"TERM unset", {{"TERM", ""}}, "", "TERM is not set"},
         {"TERM dumb", {{"TERM", "dumb"}}, "", "TERM=dumb"},
@@ -801,12 +802,18 @@ TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreenGetOneLineAndStatusOne) {
          "> screen.out",
          "standard output is not a terminal"},
         {"output closed", {{"TERM", "xterm-256color"}}, ">&-", "standard output is not a terminal"},
+        // Not the overflow's SIGSEGV at the first terminfo look-up.
+        {"stack too small",
+         {{"TERM", "xterm-256color"}},
+         "",
+         "velotar: the stack size limit of 64 KiB is too small",
+         "ulimit -s 64 && "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PtyOptions o;
         o.path = "/bin/sh";
-        o.args = {"-c", "'" + kProgram + "' 2>&1 " + c.redirections + "; echo \"[$?]\""};
+        o.args = {"-c", c.limit + "'" + kProgram + "' 2>&1 " + c.redirections + "; echo \"[$?]\""};
         o.working_dir = dir.path();
         o.env = c.env;
         o.env.emplace_back("LANG", "C.UTF-8");
@@ -838,28 +845,6 @@ TEST(EndToEndRefusal, WithStandardErrorClosedTheRefusalIsTheStatusAlone) {
     PtyHarness p(o);
     ASSERT_TRUE(p.wait_exit(kPatience));
     EXPECT_EQ(p.output(), "[1]\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/velotar.cfg"));
-}
-
-TEST(EndToEndRefusal, AStackTooSmallForTheProgramIsNamed) {
-    ASSERT_TRUE(std::filesystem::exists(kProgram));
-    testing::TempDir dir;
-    PtyOptions o;
-    o.path = "/bin/sh";
-    o.args = {"-c", "ulimit -s 64 && '" + kProgram + "' 2>&1; echo \"[$?]\""};
-    o.working_dir = dir.path();
-    o.env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
-    PtyHarness p(o);
-    const auto status = p.wait_exit(kPatience);
-    ASSERT_TRUE(status);
-    const std::string& out = p.output();
-    // Not the overflow's SIGSEGV at the first terminfo look-up: one line
-    // naming the limit, a failing status and nothing drawn or written.
-    EXPECT_NE(out.find("velotar: the stack size limit of 64 KiB is too small"), std::string::npos)
-        << out;
-    EXPECT_NE(out.find("[1]"), std::string::npos) << out;
-    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
     EXPECT_FALSE(std::filesystem::exists(dir.path() + "/velotar.cfg"));
 }
 

@@ -240,29 +240,16 @@ TEST_P(DecodesWhole, ByteByByte) {
 INSTANTIATE_TEST_SUITE_P(Families, DecodesWhole, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return test_name_of(spelled(info.param)); });
 
-TEST(KeyDecoder, TerminalAnswersAreNoKeysWholeSplitOrByteByByte) {
-    const std::vector<std::string> just_x{ch('x')};
-    for (const auto& answer : kTerminalAnswers) {
-        SCOPED_TRACE(answer.name);
-        const std::string bytes = answer.bytes + "x";
-        for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
-            KeyDecoder d;
-            std::vector<std::string> keys;
-            d.feed(bytes.substr(0, cut));
-            for (auto& k : drain(d)) keys.push_back(k);
-            d.feed(bytes.substr(cut));
-            for (auto& k : drain(d)) keys.push_back(k);
-            EXPECT_EQ(keys, just_x) << "cut at " << cut;
-        }
-        KeyDecoder d;
-        std::vector<std::string> keys;
-        for (char c : bytes) {
-            d.feed(std::string_view(&c, 1));
-            for (auto& k : drain(d)) keys.push_back(k);
-        }
-        EXPECT_EQ(keys, just_x) << "byte by byte";
-    }
+// A terminal's answers and reports are no keys; the key after one is.
+std::vector<Case> answer_cases() {
+    std::vector<Case> table;
+    for (const auto& answer : kTerminalAnswers)
+        table.push_back({"answer", answer.bytes + "x", {ch('x')}});
+    return table;
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalAnswers, DecodesWhole, ::testing::ValuesIn(answer_cases()),
+                         [](const auto& info) { return test_name_of(spelled(info.param)); });
 
 TEST(KeyDecoder, LoneEscapeWaitsForTheQuietTime) {
     KeyDecoder d;
