@@ -128,7 +128,7 @@ std::string TerminalSession::SessionKeys::poll() {
         // can resume it: the terminal is given back, and on resuming the
         // screen is painted anew at the next showing. Elsewhere the key is
         // ignored, as on the PC.
-        if (!terminal_signals::stops_ignored() && shell_can_resume()) kill(0, SIGTSTP);
+        if (!terminal_signals::stops_ignored() && shell_can_resume()) terminal_signals::stop_job();
         return {};
     }
     // Nothing is done blind: behind the size notice only F10 acts, and it

@@ -20,6 +20,8 @@ int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_resumed = 0;
 bool g_stops_ignored = false;
+// The stop is the suspend key's: the whole process group stops.
+volatile sig_atomic_t g_stop_job = 0;
 
 // Two buffers for the leave bytes: the program fills the one not in use and
 // then switches, so a handler always finds a whole one.
@@ -108,7 +110,15 @@ void on_stop(int) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP); // stops here until SIGCONT
+    // Stops here until SIGCONT. The rest of the job stops only now, with the
+    // terminal given back: a shell that sees its job stop takes the terminal
+    // over at once, and a restore after that would stop on SIGTTOU instead.
+    if (g_stop_job) {
+        g_stop_job = 0;
+        kill(0, SIGTSTP);
+    } else {
+        raise(SIGTSTP);
+    }
     sigaction(SIGTSTP, &mine, nullptr);
     reenter_raw_mode();
     g_resumed = 1;
@@ -187,6 +197,11 @@ void set_leave_bytes(std::string_view bytes) {
 
 bool stops_ignored() {
     return g_stops_ignored;
+}
+
+void stop_job() {
+    g_stop_job = 1;
+    raise(SIGTSTP);
 }
 
 int wake_fd() {

@@ -44,6 +44,9 @@ void set_leave_bytes(std::string_view bytes);
 
 // SIGTSTP was ignored when the handlers were installed, and still is.
 bool stops_ignored();
+// Stops the program's whole process group, as the terminal's suspend key
+// does: the program first gives the terminal back, then the group stops.
+void stop_job();
 
 // Readable when a signal asks the program for attention.
 int wake_fd();
