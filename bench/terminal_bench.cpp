@@ -278,7 +278,12 @@ AutostartFigures measure_autostart(const Subject& s, double autostart_seconds,
     f.first_wake_s = std::chrono::duration<double>(*first_wake - t0).count();
     f.fired_after_s = std::chrono::duration<double>(first_byte - t0).count();
 
-    // The drivers are not there: the start fails quickly and the menu returns.
+    // The drivers are not there: the start fails quickly, its notice waits
+    // for a key, and then the menu returns.
+    until_quiet(h, 500ms, Clock::now());
+    if (h.row_text(25).find("press a key") == std::string::npos)
+        throw BenchFailure(who + ": no notice that the drivers were not found");
+    h.send(" ");
     until_quiet(h, 500ms, Clock::now());
     send_quit(h, s, who);
     return f;
