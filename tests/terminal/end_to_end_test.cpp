@@ -403,10 +403,21 @@ TEST_F(EndToEnd, ACommandTheMenuRunsDoesNotHoldItsLock) {
 }
 
 // Runs the program with its address space limited to kilobytes.
-std::unique_ptr<PtyHarness> start_limited(const std::string& dir, int kilobytes) {
-    const PtyOptions o = through_shell(
-        dir, "/bin/sh", "ulimit -v " + std::to_string(kilobytes) + " && exec '" + kProgram + "'");
+std::unique_ptr<PtyHarness> start_limited(const std::string& dir, int kilobytes,
+                                          const std::string& args = "") {
+    const PtyOptions o = through_shell(dir, "/bin/sh",
+                                       "ulimit -v " + std::to_string(kilobytes) + " && exec '" +
+                                           kProgram + "'" + args);
     return std::make_unique<PtyHarness>(o);
+}
+
+// Whether the program gets as far as its own code in that address space: it
+// answers --version. Below that the dynamic loader fails, with exit code 127
+// or, where its own first allocations fail, a crash before the program runs.
+bool loads_within(const std::string& dir, int kilobytes) {
+    auto p = start_limited(dir, kilobytes, " --version");
+    const auto status = p->wait_exit(kPatience);
+    return status && status->exited && status->code == 0;
 }
 
 TEST_F(EndToEnd, RunningOutOfMemoryEndsWithTheMessage) {
@@ -444,8 +455,10 @@ TEST_F(EndToEnd, RunningOutOfMemoryEndsWithTheMessage) {
             }
             const auto status = p->wait_exit(kPatience);
             ASSERT_TRUE(status);
+            // Too small even to load the program.
+            if (status->exited ? status->code == 127 : !loads_within(dir_.path(), kilobytes))
+                continue;
             ASSERT_TRUE(status->exited) << strsignal(status->signal);
-            if (status->code == 127) continue;     // too small even to load the program
             EXPECT_EQ(status->code, menu ? 0 : 1); // F10, or the message
             expect_modes_restored(p->modes());
             if (!menu) {
