@@ -13,7 +13,10 @@ double round_half_even(double value) {
     const double diff = value - lower;
     if (diff < 0.5) return lower;
     if (diff > 0.5) return lower + 1.0;
-    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
+    // Halving is exact, so lower is even where its half is whole; said so
+    // without fmod, the one function the program would load the maths
+    // library for.
+    return std::floor(lower / 2.0) * 2.0 == lower ? lower : lower + 1.0;
 }
 
 int to_whole(double value) {
