@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -123,9 +124,15 @@ void InputFile::consume_line_end() {
 std::string InputFile::read_line() {
     if (peek() < 0) throw RunError(error_code::input_past_end);
     std::string line;
-    for (int c = peek(); c >= 0 && c != '\r' && c != '\n'; c = peek()) {
-        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
-        get();
+    // Run by run of what the buffer holds, up to the line end or the end of
+    // the file: a line costs a scan and a copy, not a call per byte.
+    for (;;) {
+        const char* const run = buffer_.get() + pos_;
+        std::size_t n = 0;
+        while (n < len_ - pos_ && run[n] != '\r' && run[n] != '\n') ++n;
+        line.append(run, std::min(n, kMaxLineLength - line.size()));
+        pos_ += n;
+        if (pos_ < len_ || peek() < 0) break;
     }
     if (peek() >= 0) consume_line_end();
     return line;
