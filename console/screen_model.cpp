@@ -79,9 +79,7 @@ void ScreenModel::text_window(int top, int bottom) {
 }
 
 void ScreenModel::clear() {
-    const Cell blank{' ', attr_};
-    for (int r = top_; r <= bottom_; ++r)
-        for (int c = 1; c <= kCols; ++c) set(r, c, blank);
+    fill_rows(top_, bottom_, Cell{' ', attr_});
     row_ = top_;
     col_ = 1;
 }
@@ -95,8 +93,7 @@ void ScreenModel::screen_mode(int mode) {
     attr_ = make_attribute(7, 0);
     top_ = 1;
     bottom_ = kRows;
-    for (int r = 1; r <= kRows; ++r)
-        for (int c = 1; c <= kCols; ++c) set(r, c, Cell{' ', attr_});
+    fill_rows(1, kRows, Cell{' ', attr_});
     row_ = 1;
     col_ = 1;
 }
@@ -106,6 +103,17 @@ void ScreenModel::set(int row, int col, Cell cell) {
     if (target == cell) return;
     target = cell;
     ++generation_;
+}
+
+void ScreenModel::fill_rows(int top, int bottom, Cell cell) {
+    bool changed = false;
+    for (int r = top; r <= bottom; ++r) {
+        auto& row = cells_[r - 1];
+        if (std::all_of(row.begin(), row.end(), [&](const Cell& c) { return c == cell; })) continue;
+        row.fill(cell);
+        changed = true;
+    }
+    if (changed) ++generation_;
 }
 
 void ScreenModel::put_cell(int row, int col, Cell cell) {

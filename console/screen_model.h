@@ -92,6 +92,8 @@ class ScreenModel {
   private:
     void write_text(std::string_view text);
     void set(int row, int col, Cell cell);
+    // Rows top..bottom all made cell, as one change.
+    void fill_rows(int top, int bottom, Cell cell);
 
     Frame cells_{};
     int row_ = 1;
