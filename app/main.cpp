@@ -70,7 +70,7 @@ int run_on_terminal() {
     }
     vt::TerminalSession session;
     vt::PtyCommandRunner commands(session.display(), session.command_keys(), session.input_fd(),
-                                  session.wake_fd(), vt::default_interpreter_path());
+                                  session.wake_fd());
     vt::App app(
         vt::Platform{session.clock(), session.keys(), session.display(), session.leds(), commands});
     return app.run();

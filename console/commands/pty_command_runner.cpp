@@ -381,9 +381,17 @@ PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, int input_
     : display_(display), keys_(keys), input_fd_(input_fd), wake_fd_(wake_fd),
       interpreter_path_(std::move(interpreter_path)) {}
 
+PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd)
+    : display_(display), keys_(keys), input_fd_(input_fd), wake_fd_(wake_fd) {}
+
+const std::string& PtyCommandRunner::interpreter_path() {
+    if (!interpreter_path_) interpreter_path_ = default_interpreter_path();
+    return *interpreter_path_;
+}
+
 int PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
     const char* comspec = std::getenv("COMSPEC");
-    const std::string program = comspec && *comspec ? comspec : interpreter_path_;
+    const std::string program = comspec && *comspec ? comspec : interpreter_path();
     VtermModelWriter::make_ready();
     Child child(program, line);
     VtermModelWriter writer(model);

@@ -8,6 +8,7 @@
 
 #include "console/platform.h"
 
+#include <optional>
 #include <string>
 
 namespace vt {
@@ -19,9 +20,11 @@ class PtyCommandRunner : public CommandRunner {
     // ends the program (ProgramEnd), and the command gets the hang-up.
     // wake_fd (or -1) is readable when a signal asks for attention, which
     // showing the screen gives. interpreter_path runs the line when COMSPEC
-    // is unset or empty.
+    // is unset or empty; without one, default_interpreter_path() does, looked
+    // for when the first command needs it rather than at the start.
     PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd,
                      std::string interpreter_path);
+    PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd);
 
     // Runs "$COMSPEC /C line" (or "interpreter /C line") in the current
     // directory and returns its exit status when it has ended and all its
@@ -30,11 +33,13 @@ class PtyCommandRunner : public CommandRunner {
     int run(const std::string& line, ScreenModel& model) override;
 
   private:
+    const std::string& interpreter_path();
+
     Display& display_;
     KeySource& keys_;
     int input_fd_;
     int wake_fd_;
-    std::string interpreter_path_;
+    std::optional<std::string> interpreter_path_;
 };
 
 // The command interpreter installed beside the running program's executable.
