@@ -7,13 +7,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace vt {
 
-TerminalKeys::TerminalKeys(int fd, KeyDecoderOptions options, Clock& clock, int wake_fd,
-                           std::function<void()> on_wake)
-    : fd_(fd), decoder_(std::move(options)), clock_(clock), wake_fd_(wake_fd),
+TerminalKeys::TerminalKeys(int fd, std::function<KeyDecoderOptions()> options, Clock& clock,
+                           int wake_fd, std::function<void()> on_wake)
+    : fd_(fd), decoder_options_(std::move(options)), clock_(clock), wake_fd_(wake_fd),
       on_wake_(std::move(on_wake)) {}
+
+void TerminalKeys::ready_decoder() {
+    if (!decoder_options_) return;
+    const auto options = std::exchange(decoder_options_, nullptr);
+    decoder_ = KeyDecoder(options());
+}
 
 namespace {
 
@@ -41,6 +48,7 @@ void TerminalKeys::read_available(std::size_t limit, bool readable) {
         // Readable with nothing to read: input has ended, or the terminal
         // has hung up.
         if (n <= 0) throw ProgramEnd{ExitStatus::failure};
+        ready_decoder();
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         last_byte_ = clock_.now();
         total += static_cast<std::size_t>(n);
@@ -88,6 +96,7 @@ void TerminalKeys::wait(std::optional<Micros> deadline) {
 }
 
 void TerminalKeys::wait_reading(std::optional<Micros> deadline, std::size_t read_limit) {
+    ready_decoder();
     for (;;) {
         if (decoder_.has_key()) return;
         const Micros now = clock_.now();

@@ -40,7 +40,11 @@ inline constexpr Micros kKeyLookInterval = 1000;
 class TerminalKeys : public KeySource {
   public:
     // wake_fd (or -1) becomes readable when on_wake has something to do.
-    TerminalKeys(int fd, KeyDecoderOptions options, Clock& clock, int wake_fd,
+    // The decoder takes its options from options() when the first bytes are
+    // read or the program first waits, whichever comes first: asking the
+    // terminal's entry for its keys need not hold up the first picture.
+    // Without options() the decoder knows the built-in sequences.
+    TerminalKeys(int fd, std::function<KeyDecoderOptions()> options, Clock& clock, int wake_fd,
                  std::function<void()> on_wake);
 
     std::string poll() override;
@@ -63,6 +67,8 @@ class TerminalKeys : public KeySource {
         TerminalKeys& keys_;
     };
 
+    // Makes the decoder from its options, once, before it takes any byte.
+    void ready_decoder();
     // Waits for a key, reading up to read_limit bytes when input comes.
     void wait_reading(std::optional<Micros> deadline, std::size_t read_limit);
     // Reads up to limit bytes of what is there; readable: a wait has just
@@ -72,6 +78,7 @@ class TerminalKeys : public KeySource {
     std::string next(std::size_t read_limit, bool look);
 
     int fd_;
+    std::function<KeyDecoderOptions()> decoder_options_;
     KeyDecoder decoder_;
     Clock& clock_;
     int wake_fd_;

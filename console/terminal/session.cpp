@@ -87,9 +87,8 @@ TerminalSession::TerminalSession(int in_fd, int out_fd)
         terminal_signals::set_leave_bytes(cut_short + std::string(bytes));
     });
 
-    keys_ =
-        std::make_unique<TerminalKeys>(in_fd_, decoder_options(), clock_,
-                                       terminal_signals::wake_fd(), [this] { attend_signals(); });
+    keys_ = std::make_unique<TerminalKeys>(
+        in_fd_, decoder_options, clock_, terminal_signals::wake_fd(), [this] { attend_signals(); });
     // Raw mode comes last, once everything that restores it is in place.
     has_modes_ = found_modes && tcsetattr(in_fd_, TCSADRAIN, &raw) == 0;
 }

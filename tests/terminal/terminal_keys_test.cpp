@@ -52,6 +52,37 @@ TEST(TerminalKeys, SequencesSplitAcrossReadsDecodeWhole) {
     EXPECT_EQ(keys.poll(), "\x1b");
 }
 
+TEST(TerminalKeys, TheEntrysKeysAreAskedForOnceAtTheFirstBytesOrTheFirstWait) {
+    int asked = 0;
+    const auto options = [&] {
+        ++asked;
+        KeyDecoderOptions o;
+        o.extra_sequences = {{"\x1b[G", "5"}}; // unknown to the built-in tables
+        return o;
+    };
+    for (const bool wait_first : {false, true}) {
+        SCOPED_TRACE(wait_first ? "a wait first" : "bytes first");
+        asked = 0;
+        Pipe in;
+        VirtualClock clock;
+        TerminalKeys keys(in.fds[0], options, clock, -1, nullptr);
+        EXPECT_EQ(keys.poll(), ""); // nothing read: nothing asked yet
+        EXPECT_EQ(asked, 0);
+        if (wait_first) {
+            keys.wait(clock.now());
+            EXPECT_EQ(asked, 1);
+        }
+        in.send("\x1b[Gx");
+        clock.advance(kKeyLookInterval);
+        EXPECT_EQ(keys.poll(), "5");
+        EXPECT_EQ(keys.poll(), "x");
+        in.send("\x1b[G");
+        clock.advance(kKeyLookInterval);
+        EXPECT_EQ(keys.poll(), "5");
+        EXPECT_EQ(asked, 1);
+    }
+}
+
 TEST(TerminalKeys, WaitDecidesALoneEscapeAfterTheQuietTime) {
     Pipe in;
     SystemClock clock;
