@@ -16,7 +16,9 @@ namespace vt {
 App::App(Platform platform) : console_(platform) {}
 
 int App::run() {
-    remove_unfinished_saves();
+    // No save runs before the first key: the look through the folder for
+    // what killed saves left waits until the menu shows.
+    console_.at_first_wait(remove_unfinished_saves);
     Entry next = Entry::full_start;
     std::optional<RunError> failure;
     for (;;) {

@@ -104,10 +104,15 @@ std::string Console::poll_key() {
 void Console::wait_for_input() {
     checkpoint();
     flush();
+    if (first_wait_work_) std::exchange(first_wait_work_, nullptr)();
     std::optional<Micros> deadline;
     if (timer_on_ && !handling_) deadline = timer_due_;
     platform_.keys.wait(deadline);
     checkpoint();
+}
+
+void Console::at_first_wait(std::function<void()> work) {
+    first_wait_work_ = std::move(work);
 }
 
 void Console::set_keyboard_flags(int value) {

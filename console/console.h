@@ -87,6 +87,13 @@ class Console {
     // Switches it off and discards a firing that is due.
     void interval_timer_off();
 
+    // ---- chores ----
+    // Runs work once, the first time the program waits for input, right after
+    // the display has been brought up to date: start-up chores that the first
+    // picture need not wait for. A program that ends before it ever waits
+    // leaves them undone.
+    void at_first_wait(std::function<void()> work);
+
     // ---- commands ----
     // Runs the line through the command interpreter; returns its exit status.
     int run_command(const std::string& line);
@@ -145,6 +152,8 @@ class Console {
 
     std::function<void(int)> error_handler_;
     bool handling_ = false;
+
+    std::function<void()> first_wait_work_;
 };
 
 } // namespace vt

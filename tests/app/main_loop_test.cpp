@@ -37,6 +37,15 @@ TEST(MainLoop, F10WipesAndEndsWithTitleBarLeft) {
     EXPECT_EQ(run.app->console().keyboard_flags(), 0);
 }
 
+TEST(MainLoop, WhatKilledSavesLeftIsRemovedOnceTheMenuWaits) {
+    ProgramRun run(config_with(kNoWaiting), default_settings());
+    write_file("velotar.dat.AbC123", "left by a killed save");
+    run.platform.keys.add(kF10, 1'000'000); // the menu waits for it
+    run.go();
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.dir.entries(), (std::vector<std::string>{"velotar.cfg", "velotar.dat"}));
+}
+
 TEST(MainLoop, F10EndsInSecondsWhateverTheDelayCounts) {
     ProgramRun run;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1e30"}, {43, "1e30"}}));

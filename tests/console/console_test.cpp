@@ -133,6 +133,28 @@ TEST(WaitForInput, WaitsForTheTimerOrAKeyAndShowsTheScreenFirst) {
     EXPECT_EQ(b.platform.clock.now(), 3'000'000);
 }
 
+TEST(WaitForInput, RunsTheStartsChoresOnceAtTheFirstWaitAfterShowingTheScreen) {
+    Bench b;
+    int chores = 0;
+    int presents_seen = -1;
+    b.console.at_first_wait([&] {
+        ++chores;
+        presents_seen = b.platform.display.presents;
+    });
+    b.console.console_screen_mode(0);
+    EXPECT_EQ(b.console.poll_key(), "");
+    b.console.pause(0.5); // no wait: shorter than one iteration
+    EXPECT_EQ(chores, 0);
+    b.platform.keys.add("a", 1'000);
+    b.platform.keys.add("b", 2'000);
+    b.console.wait_for_input();
+    EXPECT_EQ(chores, 1);
+    EXPECT_EQ(presents_seen, 1);
+    EXPECT_EQ(b.console.poll_key(), "a");
+    b.console.wait_for_input();
+    EXPECT_EQ(chores, 1);
+}
+
 TEST(Showing, WhatWasDrawnWaitsUntilTheProgramWaits) {
     Bench b;
     b.console.console_screen_mode(0);
