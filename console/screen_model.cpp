@@ -4,9 +4,22 @@
 #include "console/run_error.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace vt {
+
+static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+static_assert(sizeof(Frame) == sizeof(Cell) * kRows * kCols);
+
+bool same_row(const CellRow& a, const CellRow& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+bool same_frame(const Frame& a, const Frame& b) {
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
 
 namespace {
 [[noreturn]] void illegal() {

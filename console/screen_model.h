@@ -36,7 +36,13 @@ constexpr bool attr_blink(std::uint8_t attr) {
     return (attr & 0x80) != 0;
 }
 
-using Frame = std::array<std::array<Cell, kCols>, kRows>;
+using CellRow = std::array<Cell, kCols>;
+using Frame = std::array<CellRow, kRows>;
+
+// Rows and frames compared as bytes: a cell is two bytes without padding,
+// and a frame is compared on every key.
+bool same_row(const CellRow& a, const CellRow& b);
+bool same_frame(const Frame& a, const Frame& b);
 
 class ScreenModel {
   public:

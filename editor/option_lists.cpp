@@ -56,17 +56,31 @@ int& index_of(EditorState& state, const OptionList& list) {
     return state.option_index[static_cast<std::size_t>(list.parameter)];
 }
 
-// A text without the blanks and bytes 255 (which show as blanks) at its end.
+// The blanks and bytes 255 (which show as blanks) that may pad a text.
+constexpr bool is_padding(char c) {
+    return c == ' ' || c == '\xff';
+}
+
+// A text without the padding at its end.
 std::string_view without_padding(std::string_view text) {
-    const std::size_t end = text.find_last_not_of(" \xff");
-    return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+    std::size_t end = text.size();
+    while (end > 0 && is_padding(text[end - 1])) --end;
+    return text.substr(0, end);
 }
 
 // A text stands for an entry when the two read the same on the screen: the
 // program's own default "38400" is the list's "38400 ", and a "NO" typed by
-// hand (byte 255 cannot be typed) is the list's "NO" padded with 255.
-bool stands_for(std::string_view text, std::string_view entry) {
-    return without_padding(text) == without_padding(entry);
+// hand (byte 255 cannot be typed) is the list's "NO" padded with 255. The
+// text comes without its padding: it is held against every entry of every
+// list on each pass of the editor, so the entry is read once, in place.
+bool stands_for(std::string_view unpadded_text, std::string_view entry) {
+    if (entry.size() < unpadded_text.size()) return false;
+    std::size_t i = 0;
+    for (; i < unpadded_text.size(); ++i)
+        if (entry[i] != unpadded_text[i]) return false;
+    for (; i < entry.size(); ++i)
+        if (!is_padding(entry[i])) return false;
+    return true;
 }
 
 } // namespace
@@ -84,7 +98,7 @@ const OptionList* option_list_at(Driver driver, int row) {
 
 void sync_option_indices(EditorState& state, const DriverSettings& settings) {
     for (const OptionList& list : kLists) {
-        const std::string& text = settings.*list.field;
+        const std::string_view text = without_padding(settings.*list.field);
         const auto found =
             std::find_if(list.entries.begin(), list.entries.end(),
                          [&](std::string_view entry) { return stands_for(text, entry); });
@@ -94,7 +108,7 @@ void sync_option_indices(EditorState& state, const DriverSettings& settings) {
     }
     const OptionList* under_cursor = option_list_at(state.driver, state.cursor_row);
     if (under_cursor == nullptr) return;
-    const std::string& text = settings.*under_cursor->field;
+    const std::string_view text = without_padding(settings.*under_cursor->field);
     if (stands_for(text, under_cursor->entries.front())) state.left_marker_color = kMarkerEndColor;
     if (stands_for(text, under_cursor->entries.back())) state.right_marker_color = kMarkerEndColor;
 }

@@ -46,7 +46,11 @@ void TerminalPresenter::show(std::string bytes) {
     }
     notice_shown_ = false;
     if (!shown_) bytes += render_outside(size_.rows, size_.cols);
-    bytes += render_screen(shown_ ? &*shown_ : nullptr, wanted_, caps_);
+    std::string picture = render_screen(shown_ ? &*shown_ : nullptr, wanted_, caps_);
+    if (bytes.empty())
+        bytes = std::move(picture);
+    else
+        bytes += picture;
     if (!bytes.empty()) out_.write(bytes);
     const bool cursor_moved = !shown_ || shown_->cursor_row != wanted_.cursor_row ||
                               shown_->cursor_col != wanted_.cursor_col;

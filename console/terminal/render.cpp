@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <charconv>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 namespace vt {
@@ -18,8 +17,29 @@ int digits(int n) {
 }
 
 void append_number(std::string& out, int n) {
-    out += std::to_string(n);
+    char text[12];
+    const char* end = std::to_chars(text, text + sizeof text, n).ptr;
+    out.append(text, static_cast<std::size_t>(end - text));
 }
+
+// One SGR sequence gathered in place: the introducer comes with the first
+// parameter, and a sequence without parameters writes nothing.
+class Sgr {
+  public:
+    explicit Sgr(std::string& out) : out_(out) {}
+    void add(int parameter) {
+        out_ += count_++ == 0 ? "\x1b[" : ";";
+        append_number(out_, parameter);
+    }
+    void finish() {
+        if (count_ != 0) out_.push_back('m');
+        count_ = 0;
+    }
+
+  private:
+    std::string& out_;
+    int count_ = 0;
+};
 
 // The bytes of one control sequence: ESC [ n letter, n left out when 1 and
 // omittable.
@@ -88,35 +108,28 @@ class Painter {
         const int fg = attr_fg(attr), bg = attr_bg(attr);
         const bool blink = attr_blink(attr);
         const bool bold = caps_.colors == ColorDepth::eight && fg >= 8;
-        std::string params;
-        auto add = [&](const std::string& p) {
-            if (!params.empty()) params.push_back(';');
-            params += p;
-        };
+        Sgr sgr(out_);
         if (!attr_) {
-            add("0");
-            if (blink) add("5");
-            if (bold) add("1");
+            sgr.add(0);
+            if (blink) sgr.add(5);
+            if (bold) sgr.add(1);
             // Some terminals ignore a whole sequence that resets and sets
             // direct colours together: those go in a sequence of their own.
-            if (caps_.colors == ColorDepth::truecolor) {
-                out_ += "\x1b[" + params + "m";
-                params.clear();
-            }
-            add(fg_code(fg));
-            add(bg_code(bg));
+            if (caps_.colors == ColorDepth::truecolor) sgr.finish();
+            add_fg(sgr, fg);
+            add_bg(sgr, bg);
         } else {
             const std::uint8_t old = *attr_;
             const int old_fg = attr_fg(old);
             const bool old_bold = caps_.colors == ColorDepth::eight && old_fg >= 8;
-            if (blink != attr_blink(old)) add(blink ? "5" : "25");
-            if (bold != old_bold) add(bold ? "1" : "22");
+            if (blink != attr_blink(old)) sgr.add(blink ? 5 : 25);
+            if (bold != old_bold) sgr.add(bold ? 1 : 22);
             // Some terminals pick the bright colour when the colour is set,
             // not when bold changes: the colour follows a change of bold.
-            if (bold != old_bold || fg_code(fg) != fg_code(old_fg)) add(fg_code(fg));
-            if (bg != attr_bg(old)) add(bg_code(bg));
+            if (bold != old_bold || shown_colour(fg) != shown_colour(old_fg)) add_fg(sgr, fg);
+            if (bg != attr_bg(old)) add_bg(sgr, bg);
         }
-        if (!params.empty()) out_ += "\x1b[" + params + "m";
+        sgr.finish();
         attr_ = attr;
     }
 
@@ -183,27 +196,37 @@ class Painter {
                static_cast<unsigned char>(g.bytes[0]) < 0x80;
     }
 
-    std::string fg_code(int fg) const {
+    // The colour a foreground number shows in: with eight colours the
+    // bright ones are the base colours made bold.
+    int shown_colour(int fg) const { return caps_.colors == ColorDepth::eight ? fg % 8 : fg; }
+
+    void add_fg(Sgr& sgr, int fg) const {
         switch (caps_.colors) {
         case ColorDepth::truecolor:
-            return rgb("38", kVgaPalette[static_cast<std::size_t>(fg)]);
+            add_rgb(sgr, 38, kVgaPalette[static_cast<std::size_t>(fg)]);
+            return;
         case ColorDepth::sixteen:
-            return std::to_string(fg < 8 ? 30 + ansi_of_pc(fg) : 90 + ansi_of_pc(fg - 8));
+            sgr.add(fg < 8 ? 30 + ansi_of_pc(fg) : 90 + ansi_of_pc(fg - 8));
+            return;
         case ColorDepth::eight:
-            return std::to_string(30 + ansi_of_pc(fg % 8));
+            sgr.add(30 + ansi_of_pc(fg % 8));
+            return;
         }
-        return {};
     }
 
-    std::string bg_code(int bg) const {
+    void add_bg(Sgr& sgr, int bg) const {
         if (caps_.colors == ColorDepth::truecolor)
-            return rgb("48", kVgaPalette[static_cast<std::size_t>(bg)]);
-        return std::to_string(40 + ansi_of_pc(bg));
+            add_rgb(sgr, 48, kVgaPalette[static_cast<std::size_t>(bg)]);
+        else
+            sgr.add(40 + ansi_of_pc(bg));
     }
 
-    static std::string rgb(const char* kind, VgaColor c) {
-        return std::string(kind) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
-               std::to_string(c.b);
+    static void add_rgb(Sgr& sgr, int kind, VgaColor c) {
+        sgr.add(kind);
+        sgr.add(2);
+        sgr.add(c.r);
+        sgr.add(c.g);
+        sgr.add(c.b);
     }
 
     const TerminalCapabilities& caps_;
@@ -224,25 +247,35 @@ bool is_blank(const TerminalCapabilities& caps, const Cell& cell) {
 }
 
 // What the terminal shows before the cells are written: nothing known (a
-// full paint), or the last picture, perhaps with some of its rows moved and
-// rows of unknown content where a scroll brought in blank lines.
-// Rows compared as bytes: a frame is mostly rows the terminal already
-// shows, and the search for rows moved up holds every row of the new
-// picture against every row of the last one.
-static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
-bool same_row(const std::array<Cell, kCols>& a, const std::array<Cell, kCols>& b) {
-    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
-}
-
+// full paint), or the rows of the last picture, perhaps some of them moved,
+// and rows of unknown content where a scroll brought in blank lines. Rows
+// are looked up in the last picture rather than copied: a frame is compared
+// on every key.
 struct Baseline {
-    bool known = false;
-    Frame cells{};
-    std::array<bool, kRows> unknown_rows{};
+    const Frame* last = nullptr;
+    // For each terminal row, the row of last it shows, or -1 when unknown.
+    std::array<int, kRows> source{};
 
-    bool shows(int row, int col, const Cell& cell) const {
-        return known && !unknown_rows[row - 1] && cells[row - 1][col - 1] == cell;
+    static Baseline unknown() { return {}; }
+    static Baseline as_shown(const Frame& frame) {
+        Baseline base;
+        base.last = &frame;
+        for (int r = 0; r < kRows; ++r) base.source[static_cast<std::size_t>(r)] = r;
+        return base;
+    }
+
+    // The cells terminal row row (1-based) shows, or none when unknown.
+    const CellRow* row(int row) const {
+        if (!last) return nullptr;
+        const int from = source[static_cast<std::size_t>(row - 1)];
+        return from < 0 ? nullptr : &(*last)[static_cast<std::size_t>(from)];
     }
 };
+
+// Whether a row the terminal shows (none: unknown) has cell in column col.
+bool shows(const CellRow* shown, int col, const Cell& cell) {
+    return shown && (*shown)[static_cast<std::size_t>(col - 1)] == cell;
+}
 
 // The bottom-right cell, written so that the terminal does not scroll.
 void paint_corner(Painter& p, const Frame& cells, const TerminalCapabilities& caps) {
@@ -268,24 +301,24 @@ void paint_corner(Painter& p, const Frame& cells, const TerminalCapabilities& ca
     // A terminal that can do none of these keeps its corner as it was.
 }
 
-// How many cells from col on share the cell's character and colours and
-// need writing; the bottom-right cell always stands alone.
-int run_length(const Frame& cells, const Baseline& base, int row, int col) {
-    const Cell& first = cells[row - 1][col - 1];
+// How many cells of the row from col on share the cell's character and
+// colours and need writing; the bottom-right cell always stands alone.
+int run_length(const CellRow& cells, const CellRow* shown, int row, int col) {
+    const Cell& first = cells[static_cast<std::size_t>(col - 1)];
     int n = 1;
     while (col + n <= kCols && !(row == kRows && col + n == kCols)) {
-        const Cell& c = cells[row - 1][col + n - 1];
+        const Cell& c = cells[static_cast<std::size_t>(col + n - 1)];
         if (c != first) break;
-        if (base.shows(row, col + n, c)) break;
+        if (shows(shown, col + n, c)) break;
         ++n;
     }
     return n;
 }
 
 // Where the next cell to write after a run lies on the same row, or 0.
-int next_needed(const Frame& cells, const Baseline& base, int row, int col) {
+int next_needed(const CellRow& cells, const CellRow* shown, int col) {
     for (int c = col; c <= kCols; ++c)
-        if (!base.shows(row, c, cells[row - 1][c - 1])) return c;
+        if (!shows(shown, c, cells[static_cast<std::size_t>(c - 1)])) return c;
     return 0;
 }
 
@@ -293,29 +326,29 @@ int next_needed(const Frame& cells, const Baseline& base, int row, int col) {
 // the cursor in place.
 void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
                  const TerminalCapabilities& caps) {
-    const Frame& cells = next.cells;
+    const Frame& frame = next.cells;
     for (int row = 1; row <= kRows; ++row) {
-        if (base.known && !base.unknown_rows[row - 1] &&
-            same_row(cells[row - 1], base.cells[row - 1]))
-            continue;
+        const CellRow& cells = frame[static_cast<std::size_t>(row - 1)];
+        const CellRow* shown = base.row(row);
+        if (shown && same_row(cells, *shown)) continue;
         for (int col = 1; col <= kCols;) {
-            const Cell& cell = cells[row - 1][col - 1];
-            if (base.shows(row, col, cell)) {
+            const Cell& cell = cells[static_cast<std::size_t>(col - 1)];
+            if (shows(shown, col, cell)) {
                 ++col;
                 continue;
             }
             if (row == kRows && col == kCols) {
-                paint_corner(p, cells, caps);
+                paint_corner(p, frame, caps);
                 ++col;
                 continue;
             }
-            const int n = run_length(cells, base, row, col);
+            const int n = run_length(cells, shown, row, col);
             if (caps.back_color_erase && is_blank(caps, cell)) {
                 // Erasing costs its sequence and, when more follows on the
                 // row right after it, a move past the erased cells. Blanks
                 // written up to the last column cost the next row an
                 // absolute move, where after erasing a line end will do.
-                const int after = next_needed(cells, base, row, col + n);
+                const int after = next_needed(cells, shown, col + n);
                 const int cost = 3 + digits(n) + (after == col + n ? 3 + digits(n) : 0);
                 const int written = n + (col + n > kCols ? 2 : 0);
                 if (cost < written) {
@@ -351,20 +384,40 @@ struct Shift {
 std::optional<Shift> best_shift(const Frame& last, const Frame& next,
                                 const TerminalCapabilities& caps) {
     if (!caps.delete_line) return std::nullopt;
-    std::array<bool, kRows> changed{};
-    for (int r = 0; r < kRows; ++r) changed[r] = !same_row(next[r], last[r]);
+    // Row r (1-based) of a frame.
+    auto row = [](const Frame& frame, int r) -> const CellRow& {
+        return frame[static_cast<std::size_t>(r - 1)];
+    };
+    auto moved_up = [&](int r, int n) { return same_row(row(next, r), row(last, r + n)); };
+    // A move by n saves something only where a changed row of next is the
+    // row n below it in last: the distances worth a search are found first,
+    // so that a frame with one changed row costs a few row compares.
+    std::array<bool, kRows + 1> changed{}, worth{};
+    bool any = false;
+    for (int r = 1; r <= kRows; ++r) {
+        const bool differs = !same_row(row(next, r), row(last, r));
+        changed[static_cast<std::size_t>(r)] = differs;
+        for (int n = 1; differs && r + n <= kRows; ++n) {
+            if (!worth[static_cast<std::size_t>(n)] && moved_up(r, n)) {
+                worth[static_cast<std::size_t>(n)] = true;
+                any = true;
+            }
+        }
+    }
+    if (!any) return std::nullopt;
     std::optional<Shift> best;
     int best_saved = 0;
     for (int n = 1; n < kRows; ++n) {
+        if (!worth[static_cast<std::size_t>(n)]) continue;
         for (int r = 1; r <= kRows - n;) {
-            if (!same_row(next[r - 1], last[r + n - 1])) {
+            if (!moved_up(r, n)) {
                 ++r;
                 continue;
             }
             const int first = r;
             int saved = 0;
-            for (; r <= kRows - n && same_row(next[r - 1], last[r + n - 1]); ++r)
-                if (changed[r - 1]) ++saved;
+            for (; r <= kRows - n && moved_up(r, n); ++r)
+                if (changed[static_cast<std::size_t>(r)]) ++saved;
             const Shift shift{first, r - 1 + n, n};
             // Without a scrolling region only a band that reaches the
             // bottom can be moved: deleting lines pulls up all below.
@@ -390,11 +443,11 @@ std::string shift_bytes(const Shift& s) {
 }
 
 Baseline shifted(const Frame& last, const Shift& s) {
-    Baseline base;
-    base.known = true;
-    base.cells = last;
-    for (int r = s.top; r <= s.bottom - s.n; ++r) base.cells[r - 1] = last[r + s.n - 1];
-    for (int r = s.bottom - s.n + 1; r <= s.bottom; ++r) base.unknown_rows[r - 1] = true;
+    Baseline base = Baseline::as_shown(last);
+    for (int r = s.top; r <= s.bottom - s.n; ++r)
+        base.source[static_cast<std::size_t>(r - 1)] = r + s.n - 1;
+    for (int r = s.bottom - s.n + 1; r <= s.bottom; ++r)
+        base.source[static_cast<std::size_t>(r - 1)] = -1;
     return base;
 }
 
@@ -402,36 +455,34 @@ Baseline shifted(const Frame& last, const Shift& s) {
 
 namespace {
 
-std::string cells_bytes(const ScreenImage* last, const ScreenImage& next,
-                        const TerminalCapabilities& caps) {
-    std::string out;
-    Baseline base;
+// Appends to out what brings the terminal's cells and cursor from last to
+// next.
+void append_cells(std::string& out, const ScreenImage* last, const ScreenImage& next,
+                  const TerminalCapabilities& caps) {
     if (last) {
-        if (last->cells == next.cells && last->cursor_row == next.cursor_row &&
+        if (same_frame(last->cells, next.cells) && last->cursor_row == next.cursor_row &&
             last->cursor_col == next.cursor_col)
-            return out;
-        base.known = true;
-        base.cells = last->cells;
+            return;
+        const std::size_t start = out.size();
         Painter p(caps, next.cells, out);
         p.assume_cursor(last->cursor_row, last->cursor_col);
-        paint_cells(p, next, base, caps);
+        paint_cells(p, next, Baseline::as_shown(last->cells), caps);
         // A picture moved up by whole rows may cost less drawn by moving
         // the terminal's rows first.
         if (const auto shift = best_shift(last->cells, next.cells, caps)) {
             std::string moved = shift_bytes(*shift);
             Painter q(caps, next.cells, moved);
             paint_cells(q, next, shifted(last->cells, *shift), caps);
-            if (moved.size() < out.size()) out = std::move(moved);
+            if (moved.size() < out.size() - start) out.replace(start, std::string::npos, moved);
         }
-        return out;
+        return;
     }
     // Every cell is written over what the terminal showed: clearing the
     // screen first would push a copy of it into a multiplexer's history.
     out += "\x1b[H";
     Painter p(caps, next.cells, out);
     p.assume_cursor(1, 1);
-    paint_cells(p, next, base, caps);
-    return out;
+    paint_cells(p, next, Baseline::unknown(), caps);
 }
 
 } // namespace
@@ -441,8 +492,12 @@ std::string render_screen(const ScreenImage* last, const ScreenImage& next,
     if (last && *last == next) return {};
     const bool hide = !next.cursor_visible && (!last || last->cursor_visible);
     const bool show = next.cursor_visible && (!last || !last->cursor_visible);
-    std::string out = hide ? caps.cursor_invisible : std::string();
-    out += cells_bytes(last, next, caps);
+    std::string out;
+    // Room for a whole paint, or for the few cells a key changes, so that
+    // the bytes are gathered without moving them.
+    out.reserve(last ? 512 : 4096);
+    if (hide) out += caps.cursor_invisible;
+    append_cells(out, last, next, caps);
     if (show) out += caps.cursor_normal;
     return out;
 }

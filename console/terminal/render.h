@@ -24,7 +24,10 @@ struct ScreenImage {
     int cursor_row = 1;
     int cursor_col = 1;
     bool cursor_visible = false;
-    friend bool operator==(const ScreenImage&, const ScreenImage&) = default;
+    friend bool operator==(const ScreenImage& a, const ScreenImage& b) {
+        return a.cursor_row == b.cursor_row && a.cursor_col == b.cursor_col &&
+               a.cursor_visible == b.cursor_visible && same_frame(a.cells, b.cells);
+    }
 };
 
 ScreenImage image_of(const ScreenModel& model);

@@ -216,6 +216,8 @@ TEST(Render, RowsAreMovedOnlyWhereThatIsRightAndCheaper) {
     } cases[] = {
         {"the wipe's step: rows 2 to 25 up by one", xterm_capabilities(),
          moved_up(menu, 2, kRows, 1, blank), "\x1b[2H\x1b[M"},
+        {"the last two rows up by one", xterm_capabilities(),
+         moved_up(menu, kRows - 1, kRows, 1, blank), "\x1b[24H\x1b[M"},
         {"a band in the middle, in its own scrolling region", xterm_capabilities(),
          moved_up(menu, 3, 9, 2, blank), "\x1b[3;9r\x1b[3H\x1b[2M\x1b[r"},
         {"a band in the middle without a scrolling region", no_region,
