@@ -246,6 +246,15 @@ bool is_blank(const TerminalCapabilities& caps, const Cell& cell) {
     return g.bytes == " " && !g.line_drawing;
 }
 
+// For each row, whether it differs between two pictures.
+using RowMask = std::array<bool, kRows>;
+
+RowMask changed_rows(const Frame& last, const Frame& next) {
+    RowMask changed{};
+    for (std::size_t r = 0; r < changed.size(); ++r) changed[r] = !same_row(last[r], next[r]);
+    return changed;
+}
+
 // What the terminal shows before the cells are written: nothing known (a
 // full paint), or the rows of the last picture, perhaps some of them moved,
 // and rows of unknown content where a scroll brought in blank lines. Rows
@@ -255,6 +264,8 @@ struct Baseline {
     const Frame* last = nullptr;
     // For each terminal row, the row of last it shows, or -1 when unknown.
     std::array<int, kRows> source{};
+    // Rows known to show already what the next picture has there.
+    std::array<bool, kRows> unchanged{};
 
     static Baseline unknown() { return {}; }
     static Baseline as_shown(const Frame& frame) {
@@ -329,6 +340,7 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
     const Frame& frame = next.cells;
     for (int row = 1; row <= kRows; ++row) {
         const CellRow& cells = frame[static_cast<std::size_t>(row - 1)];
+        if (base.unchanged[static_cast<std::size_t>(row - 1)]) continue;
         const CellRow* shown = base.row(row);
         if (shown && same_row(cells, *shown)) continue;
         for (int col = 1; col <= kCols;) {
@@ -381,7 +393,7 @@ struct Shift {
 
 // The move of a band of rows up that leaves the most changed rows in place,
 // among those the terminal can make; none when no row would be saved.
-std::optional<Shift> best_shift(const Frame& last, const Frame& next,
+std::optional<Shift> best_shift(const Frame& last, const Frame& next, const RowMask& changed,
                                 const TerminalCapabilities& caps) {
     if (!caps.delete_line) return std::nullopt;
     // Row r (1-based) of a frame.
@@ -392,11 +404,10 @@ std::optional<Shift> best_shift(const Frame& last, const Frame& next,
     // A move by n saves something only where a changed row of next is the
     // row n below it in last: the distances worth a search are found first,
     // so that a frame with one changed row costs a few row compares.
-    std::array<bool, kRows + 1> changed{}, worth{};
+    std::array<bool, kRows + 1> worth{};
     bool any = false;
     for (int r = 1; r <= kRows; ++r) {
-        const bool differs = !same_row(row(next, r), row(last, r));
-        changed[static_cast<std::size_t>(r)] = differs;
+        const bool differs = changed[static_cast<std::size_t>(r - 1)];
         for (int n = 1; differs && r + n <= kRows; ++n) {
             if (!worth[static_cast<std::size_t>(n)] && moved_up(r, n)) {
                 worth[static_cast<std::size_t>(n)] = true;
@@ -417,7 +428,7 @@ std::optional<Shift> best_shift(const Frame& last, const Frame& next,
             const int first = r;
             int saved = 0;
             for (; r <= kRows - n && moved_up(r, n); ++r)
-                if (changed[static_cast<std::size_t>(r)]) ++saved;
+                if (changed[static_cast<std::size_t>(r - 1)]) ++saved;
             const Shift shift{first, r - 1 + n, n};
             // Without a scrolling region only a band that reaches the
             // bottom can be moved: deleting lines pulls up all below.
@@ -456,20 +467,19 @@ Baseline shifted(const Frame& last, const Shift& s) {
 namespace {
 
 // Appends to out what brings the terminal's cells and cursor from last to
-// next.
+// next, given the rows that differ between the two.
 void append_cells(std::string& out, const ScreenImage* last, const ScreenImage& next,
-                  const TerminalCapabilities& caps) {
+                  const RowMask& changed, const TerminalCapabilities& caps) {
     if (last) {
-        if (same_frame(last->cells, next.cells) && last->cursor_row == next.cursor_row &&
-            last->cursor_col == next.cursor_col)
-            return;
         const std::size_t start = out.size();
         Painter p(caps, next.cells, out);
         p.assume_cursor(last->cursor_row, last->cursor_col);
-        paint_cells(p, next, Baseline::as_shown(last->cells), caps);
+        Baseline base = Baseline::as_shown(last->cells);
+        for (std::size_t r = 0; r < changed.size(); ++r) base.unchanged[r] = !changed[r];
+        paint_cells(p, next, base, caps);
         // A picture moved up by whole rows may cost less drawn by moving
         // the terminal's rows first.
-        if (const auto shift = best_shift(last->cells, next.cells, caps)) {
+        if (const auto shift = best_shift(last->cells, next.cells, changed, caps)) {
             std::string moved = shift_bytes(*shift);
             Painter q(caps, next.cells, moved);
             paint_cells(q, next, shifted(last->cells, *shift), caps);
@@ -489,7 +499,14 @@ void append_cells(std::string& out, const ScreenImage* last, const ScreenImage& 
 
 std::string render_screen(const ScreenImage* last, const ScreenImage& next,
                           const TerminalCapabilities& caps) {
-    if (last && *last == next) return {};
+    // Each row is compared once, and what follows reads the result.
+    const RowMask changed = last ? changed_rows(last->cells, next.cells) : RowMask{};
+    const bool cells_changed =
+        std::any_of(changed.begin(), changed.end(), [](bool c) { return c; });
+    const bool cursor_moved =
+        last && (last->cursor_row != next.cursor_row || last->cursor_col != next.cursor_col);
+    if (last && !cells_changed && !cursor_moved && last->cursor_visible == next.cursor_visible)
+        return {};
     const bool hide = !next.cursor_visible && (!last || last->cursor_visible);
     const bool show = next.cursor_visible && (!last || !last->cursor_visible);
     std::string out;
@@ -497,7 +514,7 @@ std::string render_screen(const ScreenImage* last, const ScreenImage& next,
     // the bytes are gathered without moving them.
     out.reserve(last ? 512 : 4096);
     if (hide) out += caps.cursor_invisible;
-    append_cells(out, last, next, caps);
+    if (!last || cells_changed || cursor_moved) append_cells(out, last, next, changed, caps);
     if (show) out += caps.cursor_normal;
     return out;
 }
