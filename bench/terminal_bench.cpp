@@ -1,6 +1,9 @@
 // The program as a user meets it on a terminal, measured side by side with
-// `dialog --menu` in one interleaved run (program, dialog, program, ...), so
-// that the ratios hold on a shared machine whose absolute times drift.
+// `dialog --menu` in one interleaved run (program, dialog, floor, program,
+// ...), so that the ratios hold on a shared machine whose absolute times
+// drift. The floor is the least a terminal program can do (terminal_floor:
+// the same first paint, one byte for each key): its figures, reported beside
+// the two, are what the machine itself costs.
 //
 // Per run: time to the first byte and to the settled first paint, its bytes
 // and the CPU it took; bytes, CPU and wake-ups over an idle window; the
@@ -141,6 +144,12 @@ struct Painted {
     double bytes = 0;
 };
 
+void write_file(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (!f || std::fclose(f) != 0 || !written) throw BenchFailure("cannot write " + path);
+}
+
 Painted first_paint(PtyHarness& h, Clock::time_point t0, const std::string& who) {
     if (!h.wait_until([&] { return !h.output().empty(); }, 10s))
         throw BenchFailure(who + ": no output within 10 s of the start");
@@ -171,11 +180,14 @@ void send_quit(PtyHarness& h, const Subject& s, const std::string& who) {
     expect_exit(h, s.exit_code, who);
 }
 
-Figures measure(const Subject& s, const Settings& settings, const std::string& who) {
+// With paint given, the bytes of the first paint are kept there.
+Figures measure(const Subject& s, const Settings& settings, const std::string& who,
+                std::string* paint = nullptr) {
     Figures f;
     const auto t0 = Clock::now();
     PtyHarness h(s.options);
     const Painted painted = first_paint(h, t0, who);
+    if (paint) *paint = h.output();
     f.first_byte_ms = painted.first_byte_ms;
     f.settled_ms = painted.settled_ms;
     f.paint_bytes = painted.bytes;
@@ -392,6 +404,14 @@ int run(const Settings& settings) {
         throw BenchFailure("the default automatic start of " +
                            dirs.default_lines[kAutostartLine - 1] + " s is too short to measure");
 
+    // The floor: the program's own first paint in one write, and a byte for
+    // each key; 'q' quits.
+    Subject floor{"floor", {}, "", program.keys, {"q"}};
+    floor.options.path = built_floor();
+    floor.options.args = {dirs.fast.path() + "/first-paint"};
+    floor.options.working_dir = dirs.fast.path();
+    floor.options.env = env;
+
     // Escape leaves dialog's menu with its code for Escape.
     Subject dialog{"dialog", {}, "", {{"Down", "\x1b[B"}, {"Up", "\x1b[A"}}, {"\x1b"}, 255};
     dialog.options.path = "/usr/bin/dialog";
@@ -410,20 +430,28 @@ int run(const Settings& settings) {
                 settings.program.c_str());
     std::printf("  dialog   /usr/bin/dialog --menu with 5 entries; the keys are Down and Up in\n"
                 "           turn; Escape quits\n");
+    std::printf("  floor    %s:\n"
+                "           velotar's first paint in one write, then one byte for each key\n"
+                "           (the keys of velotar); 'q' quits; no program can do less\n",
+                built_floor().c_str());
     std::printf("  The key figures compare the editor's Right/Left with dialog's Down/Up.\n\n");
     std::fflush(stdout);
 
     auto who = [](const Subject& s, int r) {
         return s.name + (r < 0 ? std::string(" warm-up run") : " run " + std::to_string(r + 1));
     };
-    std::vector<Figures> ours, theirs;
+    std::vector<Figures> ours, theirs, floors;
     std::vector<AutostartFigures> autostart;
     // One warm-up of each, then alternating runs.
-    measure(program, settings, who(program, -1));
+    std::string paint;
+    measure(program, settings, who(program, -1), &paint);
+    write_file(dirs.fast.path() + "/first-paint", paint);
     measure(dialog, settings, who(dialog, -1));
+    measure(floor, settings, who(floor, -1));
     for (int r = 0; r < settings.runs; ++r) {
         ours.push_back(measure(program, settings, who(program, r)));
         theirs.push_back(measure(dialog, settings, who(dialog, r)));
+        floors.push_back(measure(floor, settings, who(floor, r)));
         autostart.push_back(measure_autostart(defaults, autostart_seconds, who(defaults, r)));
     }
 
@@ -447,18 +475,24 @@ int run(const Settings& settings) {
         {"anonymous memory (kB)", &Figures::anonymous_kb, {K::kShareOfDialog, 0.8, true}},
     };
     bool all_met = true;
-    std::printf("%-28s %12s %12s %10s   %-26s %s\n", "figure (median)", "velotar", "dialog",
-                "ratio", "goal", "");
+    // The floor's figures say how much of a figure any program pays here.
+    std::printf("%-28s %10s %10s %7s %10s %7s   %-26s %s\n", "figure (median)", "velotar", "dialog",
+                "ratio", "floor", "ratio", "goal", "");
+    auto ratio_text = [](double a, double b) {
+        char text[32] = "-";
+        if (b > 0) std::snprintf(text, sizeof text, "%.3f", a / b);
+        return std::string(text);
+    };
     for (const Row& row : rows) {
-        std::vector<double> a, b;
+        std::vector<double> a, b, c;
         for (const auto& f : ours) a.push_back(f.*row.field);
         for (const auto& f : theirs) b.push_back(f.*row.field);
-        const double ma = median(a), mb = median(b);
-        char ratio[32] = "-";
-        if (mb > 0) std::snprintf(ratio, sizeof ratio, "%.3f", ma / mb);
+        for (const auto& f : floors) c.push_back(f.*row.field);
+        const double ma = median(a), mb = median(b), mc = median(c);
         const bool met = meets(row.goal, ma, mb);
         if (!met && !row.goal.reported_only) all_met = false;
-        std::printf("%-28s %12.3f %12.3f %10s   %-26s %s\n", row.figure, ma, mb, ratio,
+        std::printf("%-28s %10.3f %10.3f %7s %10.3f %7s   %-26s %s\n", row.figure, ma, mb,
+                    ratio_text(ma, mb).c_str(), mc, ratio_text(mc, mb).c_str(),
                     goal_text(row.goal).c_str(), verdict(row.goal, met));
     }
 
@@ -512,9 +546,10 @@ int main(int argc, char** argv) {
                              "--traced-keys even and at least 2\n");
         return 2;
     }
-    if (!std::filesystem::exists(settings.program) || !std::filesystem::exists("/usr/bin/dialog")) {
-        std::fprintf(stderr, "terminal_bench: needs %s and /usr/bin/dialog\n",
-                     settings.program.c_str());
+    if (!std::filesystem::exists(settings.program) || !std::filesystem::exists("/usr/bin/dialog") ||
+        !std::filesystem::exists(built_floor())) {
+        std::fprintf(stderr, "terminal_bench: needs %s, %s and /usr/bin/dialog\n",
+                     settings.program.c_str(), built_floor().c_str());
         return 1;
     }
     return run_or_report_failure("terminal_bench", [&] { return run(settings); });

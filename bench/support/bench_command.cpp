@@ -13,6 +13,12 @@ std::string built_velotar() {
     return (self.parent_path().parent_path() / "velotar").string();
 }
 
+std::string built_floor() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / "terminal_floor").string();
+}
+
 bool read_options(const char* bench, int argc, char** argv,
                   const std::vector<ValueOption>& options) {
     for (int i = 1; i < argc; ++i) {

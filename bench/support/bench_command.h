@@ -17,6 +17,8 @@ struct BenchFailure : std::runtime_error {
 // The velotar beside the benchmark's build folder: build/velotar for
 // build/bench/<benchmark>.
 std::string built_velotar();
+// The floor program the benchmarks are built with: build/bench/terminal_floor.
+std::string built_floor();
 
 // An option of the command line that takes a value: "--runs 3".
 struct ValueOption {
