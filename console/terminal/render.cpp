@@ -354,8 +354,10 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
                 ++col;
                 continue;
             }
-            const int n = run_length(cells, shown, row, col);
             if (caps.back_color_erase && is_blank(caps, cell)) {
+                // Only a run of blanks is measured: measuring every cell's
+                // run would rescan a row of one repeated character at each.
+                const int n = run_length(cells, shown, row, col);
                 // Erasing costs its sequence and, when more follows on the
                 // row right after it, a move past the erased cells. Blanks
                 // written up to the last column cost the next row an
