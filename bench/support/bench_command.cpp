@@ -7,16 +7,22 @@
 
 namespace vt::bench {
 
-std::string built_velotar() {
+namespace {
+
+// The folder of the running benchmark: build/bench.
+std::filesystem::path bench_folder() {
     std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "velotar").string();
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+} // namespace
+
+std::string built_velotar() {
+    return (bench_folder().parent_path() / "velotar").string();
 }
 
 std::string built_floor() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path() / "terminal_floor").string();
+    return (bench_folder() / "terminal_floor").string();
 }
 
 bool read_options(const char* bench, int argc, char** argv,
