@@ -211,12 +211,16 @@ TEST(Errors, MemoryRunningOutEndsWithTheStandardMessage) {
 
 // Runs the program in a child process without the right to read velotar.cfg
 // (dropping root first, which reads anything) and returns its rows 1 to 8.
+// The child's directory lies in one this process removes: a child that is no
+// longer root cannot remove its own.
 std::string rows_without_read_permission() {
+    const ScratchDir outer;
     int fds[2];
     if (::pipe(fds) != 0) return "pipe failed";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
+        ::setenv("TMPDIR", outer.path().c_str(), 1);
         std::string out;
         {
             ProgramRun run;
