@@ -65,6 +65,13 @@ PtyOptions through_shell(const std::string& dir, const std::string& shell,
     return o;
 }
 
+// The program in /bin/sh after a prefix of the exec that starts it ("ulimit -f 0
+// &&", an assignment), with arguments after its name.
+PtyOptions program_after(const std::string& dir, const std::string& prefix,
+                         const std::string& args = "") {
+    return through_shell(dir, "/bin/sh", prefix + " exec '" + kProgram + "'" + args);
+}
+
 std::unique_ptr<PtyHarness> start(const std::string& dir, const Terminal& t = {}) {
     PtyOptions o;
     o.path = kProgram;
@@ -203,8 +210,7 @@ TEST(EndToEndFirstRun, AFullDiskLeavesNoConfigurationForTheNextStartToWrite) {
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     TempDir dir;
     {
-        PtyHarness p(
-            through_shell(dir.path(), "/bin/sh", "ulimit -f 0 && exec '" + kProgram + "'"));
+        PtyHarness p(program_after(dir.path(), "ulimit -f 0 &&"));
         const auto status = p.wait_exit(kPatience);
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited);
@@ -331,9 +337,7 @@ TEST_F(EndToEnd, SignalsRestoreTheTerminal) {
 }
 
 TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
-    const PtyOptions o =
-        through_shell(dir_.path(), "/bin/sh", "ulimit -f 0 && exec '" + kProgram + "'");
-    PtyHarness p(o);
+    PtyHarness p(program_after(dir_.path(), "ulimit -f 0 &&"));
     ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
         << differences(p, expected_);
     p.send("\x1b[15~"); // F5: the driver start script cannot be written
@@ -355,9 +359,7 @@ TEST_F(EndToEnd, WithoutTheEmulatorsLibraryTheMenuStartsAndACommandFailsToStart)
     // An empty file where the library is looked for first.
     const ScratchDir libraries;
     write_file(libraries.path() + "/libvterm.so.0", "");
-    PtyHarness p(
-        through_shell(dir_.path(), "/bin/sh",
-                      "LD_LIBRARY_PATH='" + libraries.path() + "' exec '" + kProgram + "'"));
+    PtyHarness p(program_after(dir_.path(), "LD_LIBRARY_PATH='" + libraries.path() + "'"));
     ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
         << differences(p, expected_);
     p.send("\x1b[15~"); // F5: the PCTNC start, as where the interpreter cannot run
@@ -427,10 +429,8 @@ TEST_F(EndToEnd, ACommandTheMenuRunsDoesNotHoldItsLock) {
 // Runs the program with its address space limited to kilobytes.
 std::unique_ptr<PtyHarness> start_limited(const std::string& dir, int kilobytes,
                                           const std::string& args = "") {
-    const PtyOptions o = through_shell(dir, "/bin/sh",
-                                       "ulimit -v " + std::to_string(kilobytes) + " && exec '" +
-                                           kProgram + "'" + args);
-    return std::make_unique<PtyHarness>(o);
+    return std::make_unique<PtyHarness>(
+        program_after(dir, "ulimit -v " + std::to_string(kilobytes) + " &&", args));
 }
 
 // Whether the program gets as far as its own code in that address space: it
@@ -886,9 +886,7 @@ TEST(EndToEndRefusal, WithStandardErrorClosedTheRefusalIsTheStatusAlone) {
 TEST_F(EndToEnd, TheStackTheProgramAsksForIsEnough) {
     // The menu, the editor, the greetings and a command, on the stack the
     // refusal names as enough.
-    const PtyOptions o =
-        through_shell(dir_.path(), "/bin/sh", "ulimit -s 256 && exec '" + kProgram + "'");
-    PtyHarness p(o);
+    PtyHarness p(program_after(dir_.path(), "ulimit -s 256 &&"));
     ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
         << differences(p, expected_);
     const struct {
