@@ -1,5 +1,8 @@
-// Which folder may include which. Every quoted include of every source of the
-// program, its benchmarks and its tests is checked against the table below,
+// Which folder may include which. The build states it: each library and
+// program may include from its own folder and from the folders of the project
+// libraries it links (with what those link publicly), as CMake writes them to
+// layering_uses.txt in the build folder. Every quoted include of every source
+// of the program, its tools, benchmarks and tests is checked against that,
 // and each one that breaks it is reported with its file and line.
 
 #include <gtest/gtest.h>
@@ -7,7 +10,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,40 +23,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder and the folders its sources may include from. A folder named here
-// means its top level only: "console" allows console/console.h, not
-// console/terminal/keys.h. "*" allows everything.
-struct Uses {
+// A library or program of the build: its folder, the folders its sources may
+// include from and its sources, by their paths from the top of the tree.
+struct Target {
+    std::string name;
+    bool library = false;
     std::string folder;
-    std::vector<std::string> may_include;
+    std::set<std::string> uses;
+    std::set<std::string> sources;
 };
 
-const std::vector<Uses> kAllowedUses = {
-    {"console", {"console"}},
-    {"console/terminal", {"console", "console/terminal"}},
-    {"console/process", {"console/process"}},
-    {"console/commands", {"console", "console/process", "console/commands"}},
-    {"console/interpreter", {"console", "console/process", "console/interpreter"}},
-    {"console/testing", {"console", "console/testing"}},
-    {"settings", {"console", "settings"}},
-    {"effects", {"console", "settings", "effects"}},
-    {"screens", {"console", "settings", "effects", "screens"}},
-    {"editor", {"console", "settings", "effects", "screens", "editor"}},
-    {"launch", {"console", "settings", "effects", "screens", "launch"}},
-    {"app", {"console", "settings", "effects", "screens", "editor", "launch", "app"}},
-    // The program itself puts the application on the real terminal and the
-    // command runner.
-    {"app/main.cpp",
-     {"console", "console/terminal", "console/commands", "settings", "effects", "screens", "editor",
-      "launch", "app"}},
-    // The README's pictures come from the headless platform, never the real
-    // terminal.
-    {"tools",
-     {"console", "console/testing", "settings", "effects", "screens", "editor", "launch", "app",
-      "tools/screenshots"}},
-    {"bench", {"*"}},
-    {"tests", {"*"}},
-};
+std::vector<Target> read_uses(const fs::path& file) {
+    std::vector<Target> targets;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string tag;
+        words >> tag;
+        if (tag == "target") {
+            Target target;
+            std::string kind;
+            words >> target.name >> kind >> target.folder;
+            target.library = kind == "library";
+            targets.push_back(target);
+        } else if (!targets.empty() && tag == "uses") {
+            for (std::string folder; words >> folder;) {
+                targets.back().uses.insert(folder);
+            }
+        } else if (!targets.empty() && tag == "source") {
+            std::string path;
+            words >> path;
+            targets.back().sources.insert(path);
+        }
+    }
+    return targets;
+}
+
+const std::vector<Target>& build_targets() {
+    static const std::vector<Target> targets =
+        read_uses(fs::path(VELOTAR_BINARY_DIR) / "layering_uses.txt");
+    return targets;
+}
+
+// Tests and benchmarks may include from every folder.
+const std::vector<std::string> kUsingEverything = {"tests", "bench"};
 
 // Outside libraries' headers, and the only folders that may include them.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kOutsideHeaders = {
@@ -65,25 +82,44 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The rule of the longest folder (or file) that holds the path.
-const Uses* rule_for(const std::string& path) {
-    const Uses* best = nullptr;
-    for (const Uses& uses : kAllowedUses) {
-        const bool holds = path == uses.folder || path.rfind(uses.folder + "/", 0) == 0;
-        if (holds && (best == nullptr || uses.folder.size() > best->folder.size())) {
-            best = &uses;
-        }
-    }
-    return best;
+bool within(const std::string& path, const std::string& folder) {
+    return path == folder || path.rfind(folder + "/", 0) == 0;
 }
 
-bool allows(const std::vector<std::string>& folders, const std::string& folder, bool exact) {
-    return std::any_of(folders.begin(), folders.end(), [&](const std::string& allowed) {
-        if (allowed == "*") {
-            return true;
+bool uses_everything(const std::string& path) {
+    return std::any_of(kUsingEverything.begin(), kUsingEverything.end(),
+                       [&](const std::string& folder) { return within(path, folder); });
+}
+
+// The targets a file belongs to: the one that compiles it; for a header, the
+// one that compiles its source, else its folder's libraries, else its
+// folder's programs.
+std::vector<const Target*> owners_of(const std::string& path) {
+    std::vector<const Target*> owners;
+    const auto add_where = [&](auto holds) {
+        for (const Target& target : build_targets()) {
+            if (holds(target)) {
+                owners.push_back(&target);
+            }
         }
-        return exact ? folder == allowed : folder == allowed || folder.rfind(allowed + "/", 0) == 0;
-    });
+    };
+    add_where([&](const Target& t) { return t.sources.count(path) > 0; });
+    if (owners.empty() && fs::path(path).extension() == ".h") {
+        const std::string source = fs::path(path).replace_extension(".cpp").generic_string();
+        add_where([&](const Target& t) { return t.sources.count(source) > 0; });
+    }
+    if (owners.empty()) {
+        add_where([&](const Target& t) { return t.library && t.folder == folder_of(path); });
+    }
+    if (owners.empty()) {
+        add_where([&](const Target& t) { return t.folder == folder_of(path); });
+    }
+    return owners;
+}
+
+bool allows(const std::vector<std::string>& folders, const std::string& folder) {
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const std::string& allowed) { return within(folder, allowed); });
 }
 
 struct Breach {
@@ -95,9 +131,13 @@ std::vector<Breach> breaches_in(const fs::path& root, const std::string& path) {
     static const std::regex kQuoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
     static const std::regex kAngled(R"re(^\s*#\s*include\s*<([^>]+)>)re");
     std::vector<Breach> found;
-    const Uses* rule = rule_for(path);
-    if (rule == nullptr) {
-        found.push_back({path, "no rule for this folder"});
+    const bool free = uses_everything(path);
+    std::set<std::string> uses;
+    for (const Target* owner : owners_of(path)) {
+        uses.insert(owner->uses.begin(), owner->uses.end());
+    }
+    if (!free && uses.empty()) {
+        found.push_back({path, "no library or program of the build holds this file"});
         return found;
     }
     std::ifstream in(root / path);
@@ -112,13 +152,13 @@ std::vector<Breach> breaches_in(const fs::path& root, const std::string& path) {
             if (included.find('/') == std::string::npos) {
                 continue;
             }
-            if (!allows(rule->may_include, folder_of(included), true)) {
+            if (!free && uses.count(folder_of(included)) == 0) {
                 found.push_back({where, "includes \"" + included + "\""});
             }
         } else if (std::regex_search(line, match, kAngled)) {
             const std::string included = match[1];
             for (const auto& [header, folders] : kOutsideHeaders) {
-                if (included == header && !allows(folders, folder_of(path), false)) {
+                if (included == header && !allows(folders, folder_of(path))) {
                     found.push_back({where, "includes <" + included + ">"});
                 }
             }
@@ -127,15 +167,19 @@ std::vector<Breach> breaches_in(const fs::path& root, const std::string& path) {
     return found;
 }
 
-// Every source of the folders the table names, by its path from the top.
+// Every source of the top folders that hold a target of the build, and of
+// the tests and benchmarks, by its path from the top.
 std::vector<std::string> sources(const fs::path& root) {
+    std::set<std::string> tops(kUsingEverything.begin(), kUsingEverything.end());
+    for (const Target& target : build_targets()) {
+        tops.insert(target.folder.substr(0, target.folder.find('/')));
+    }
     std::vector<std::string> paths;
-    for (const Uses& uses : kAllowedUses) {
-        const fs::path top = root / uses.folder;
-        if (!fs::is_directory(top) || uses.folder.find('/') != std::string::npos) {
+    for (const std::string& top : tops) {
+        if (!fs::is_directory(root / top)) {
             continue;
         }
-        for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
             const std::string ext = entry.path().extension().string();
             if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h")) {
                 paths.push_back(fs::relative(entry.path(), root).generic_string());
@@ -160,16 +204,31 @@ std::vector<std::pair<int, std::string>> includes_of(const fs::path& file) {
     return found;
 }
 
-TEST(Layering, EveryIncludeFollowsTheAllowedUses) {
+TEST(Layering, EveryIncludeFollowsTheBuildsLinks) {
     const fs::path root = VELOTAR_SOURCE_DIR;
+    // A table or a tree that was not found would pass having checked nothing.
+    ASSERT_GT(build_targets().size(), 10u) << "layering_uses.txt is missing from the build";
     const std::vector<std::string> paths = sources(root);
     for (const std::string& path : paths) {
         for (const Breach& breach : breaches_in(root, path)) {
             ADD_FAILURE() << breach.where << ": " << breach.what;
         }
     }
-    // A tree that was not found would pass having checked nothing.
     EXPECT_GT(paths.size(), 100u);
+}
+
+// The real terminal and the command runner are the program's alone: no
+// library above them, and no tool, may link them.
+TEST(Layering, OnlyTheProgramLinksTheRealTerminalAndTheCommandRunner) {
+    ASSERT_GT(build_targets().size(), 10u) << "layering_uses.txt is missing from the build";
+    for (const Target& target : build_targets()) {
+        for (const std::string real : {"console/terminal", "console/commands"}) {
+            if (target.uses.count(real) > 0 && !within(target.folder, real) &&
+                target.name != "velotar") {
+                ADD_FAILURE() << target.name << " (" << target.folder << ") links " << real;
+            }
+        }
+    }
 }
 
 // An outside library's header may stand in a header of the folder that uses
