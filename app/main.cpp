@@ -2,6 +2,7 @@
 // keyboard, clock and keyboard lights, a pseudo-terminal runs the commands.
 #include "app/application.h"
 #include "app/arguments.h"
+#include "app/size_notice.h"
 #include "console/commands/pty_command_runner.h"
 #include "console/run_error.h"
 #include "console/terminal/session.h"
@@ -68,7 +69,8 @@ int run_on_terminal() {
         std::fprintf(stderr, "velotar: %s\n", vt::kAnotherMenuRuns);
         return 1;
     }
-    vt::TerminalSession session;
+    const vt::MenuSizeNotice notice;
+    vt::TerminalSession session(notice);
     vt::PtyCommandRunner commands(session.display(), session.command_keys(), session.input_fd(),
                                   session.wake_fd());
     vt::App app(

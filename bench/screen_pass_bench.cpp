@@ -6,6 +6,7 @@
 // nothing (what an idle menu costs) and for one that changed a value (what a
 // key in the editor costs), and the whole screen painted afresh.
 
+#include "app/size_notice.h"
 #include "console/console.h"
 #include "console/terminal/capabilities.h"
 #include "console/terminal/output.h"
@@ -93,7 +94,8 @@ BENCHMARK(BM_MainLoopPassTimerOn);
 void run_presented_passes(benchmark::State& state, bool changed) {
     Bench b(true);
     vt::StringOutput out;
-    vt::TerminalPresenter presenter(out, vt::xterm_capabilities(), vt::TerminalSize{});
+    const vt::MenuSizeNotice notice;
+    vt::TerminalPresenter presenter(out, vt::xterm_capabilities(), vt::TerminalSize{}, notice);
     vt::DriverSettings settings[2] = {default_settings(), default_settings()};
     settings[1].pctnc_baud = "19200";
     b.pass(settings[0]);

@@ -5,8 +5,8 @@
 namespace vt {
 
 TerminalPresenter::TerminalPresenter(TerminalOutput& out, TerminalCapabilities caps,
-                                     TerminalSize size)
-    : out_(out), caps_(std::move(caps)), size_(size) {}
+                                     TerminalSize size, const SizeNotice& notice)
+    : out_(out), caps_(std::move(caps)), size_(size), notice_(notice) {}
 
 void TerminalPresenter::present(const ScreenModel& model) {
     if (!model.display_set()) return;
@@ -35,7 +35,8 @@ void TerminalPresenter::present(const ScreenModel& model) {
 void TerminalPresenter::show(std::string bytes) {
     if (too_small()) {
         if (!notice_shown_) {
-            out_.write(bytes + render_too_small(size_.rows, size_.cols, caps_));
+            out_.write(bytes + render_too_small(notice_.text(size_, kSmallestTerminal), size_.rows,
+                                                size_.cols, caps_));
             notice_shown_ = true;
             shown_.reset();
             publish_leave_bytes();

@@ -7,13 +7,14 @@
 // history and the screen is painted whole, in PC row and column order from
 // the top-left corner.
 //
-// A terminal smaller than 80x25 shows a one-line notice instead until it is
-// large enough again; the model is kept meanwhile. The terminal's cursor
+// A terminal smaller than kSmallestTerminal shows the program's size notice
+// instead until it is large enough again; the model is kept meanwhile. The terminal's cursor
 // shows only where the model asks for it (a running command), and again
 // when the program leaves.
 
 #include "console/platform.h"
 #include "console/screen_model.h"
+#include "console/size_notice.h"
 #include "console/terminal/capabilities.h"
 #include "console/terminal/output.h"
 #include "console/terminal/render.h"
@@ -26,14 +27,14 @@
 
 namespace vt {
 
-struct TerminalSize {
-    int rows = kRows;
-    int cols = kCols;
-};
+// The smallest terminal that shows the program's screen.
+inline constexpr TerminalSize kSmallestTerminal{kRows, kCols};
 
 class TerminalPresenter : public Display {
   public:
-    TerminalPresenter(TerminalOutput& out, TerminalCapabilities caps, TerminalSize size);
+    // notice gives the size notice's words; it outlives the presenter.
+    TerminalPresenter(TerminalOutput& out, TerminalCapabilities caps, TerminalSize size,
+                      const SizeNotice& notice);
 
     void present(const ScreenModel& model) override;
     void write_inline(std::string_view cp437_text, bool line_end, std::uint8_t attr) override;
@@ -53,7 +54,9 @@ class TerminalPresenter : public Display {
     void on_leave_bytes(std::function<void(std::string_view)> listener);
 
     bool taken_over() const { return taken_over_; }
-    bool too_small() const { return size_.rows < kRows || size_.cols < kCols; }
+    bool too_small() const {
+        return size_.rows < kSmallestTerminal.rows || size_.cols < kSmallestTerminal.cols;
+    }
     // The size notice stands in place of the program's screen.
     bool notice_standing() const { return taken_over_ && too_small(); }
 
@@ -69,6 +72,7 @@ class TerminalPresenter : public Display {
     TerminalOutput& out_;
     TerminalCapabilities caps_;
     TerminalSize size_;
+    const SizeNotice& notice_;
     // What the program wants shown, and what the terminal shows (none when
     // unknown or covered by the notice).
     ScreenImage wanted_;

@@ -525,7 +525,7 @@ namespace {
 
 // The words of text in lines of at most width characters; a word longer
 // than that is cut.
-std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
     std::vector<std::string> lines;
     if (width == 0) return lines;
     std::string line;
@@ -533,7 +533,7 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
     while (from < text.size()) {
         std::size_t to = text.find(' ', from);
         if (to == std::string::npos) to = text.size();
-        std::string word = text.substr(from, to - from);
+        std::string word(text.substr(from, to - from));
         from = to + 1;
         if (word.size() > width) word.resize(width);
         if (!line.empty() && line.size() + 1 + word.size() > width) {
@@ -548,9 +548,8 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
 
 } // namespace
 
-std::string render_too_small(int rows, int cols, const TerminalCapabilities& caps) {
-    const std::string notice = "Please make this terminal at least 80x25 (it is " +
-                               std::to_string(cols) + "x" + std::to_string(rows) + "). (F10 quits)";
+std::string render_too_small(std::string_view notice, int rows, int cols,
+                             const TerminalCapabilities& caps) {
     // Never into the last column, where a terminal might wrap.
     const std::size_t room = cols < 2 ? 0 : static_cast<std::size_t>(cols - 1);
     std::vector<std::string> lines = wrapped(notice, room);

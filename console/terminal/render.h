@@ -42,10 +42,11 @@ ScreenImage image_of(const ScreenModel& model);
 std::string render_screen(const ScreenImage* last, const ScreenImage& next,
                           const TerminalCapabilities& caps);
 
-// Fills a terminal of rows x cols with blanks in 7 on 0, asks for 80x25 from
-// its first row (in words wrapped to the width, never into the last column)
-// and hides the cursor.
-std::string render_too_small(int rows, int cols, const TerminalCapabilities& caps);
+// Fills a terminal of rows x cols with blanks in 7 on 0, writes the notice
+// from its first row (in words wrapped to the width, never into the last
+// column) and hides the cursor.
+std::string render_too_small(std::string_view notice, int rows, int cols,
+                             const TerminalCapabilities& caps);
 
 // Clears what lies outside the picture on a terminal larger than 80x25, in
 // the terminal's default colours; before a full paint.

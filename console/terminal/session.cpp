@@ -1,7 +1,5 @@
 #include "console/terminal/session.h"
 
-#include "console/console.h"
-#include "console/key_text.h"
 #include "console/terminal/capabilities.h"
 #include "console/terminal/job_control.h"
 #include "console/terminal/signals.h"
@@ -61,8 +59,8 @@ std::string terminal_refusal(int in_fd, int out_fd) {
     return unusable_terminal_reason();
 }
 
-TerminalSession::TerminalSession(int in_fd, int out_fd)
-    : in_fd_(in_fd), out_fd_(out_fd), output_(out_fd), leds_(in_fd) {
+TerminalSession::TerminalSession(const SizeNotice& notice, int in_fd, int out_fd)
+    : notice_(notice), in_fd_(in_fd), out_fd_(out_fd), output_(out_fd), leds_(in_fd) {
     const bool found_modes = tcgetattr(in_fd_, &saved_) == 0;
     const termios raw = raw_modes(saved_);
     TerminalCapabilities caps = capabilities_from_environment();
@@ -73,7 +71,8 @@ TerminalSession::TerminalSession(int in_fd, int out_fd)
     if (std::any_of(caps.glyphs.begin(), caps.glyphs.end(),
                     [](const Glyph& g) { return g.line_drawing; }))
         cut_short += caps.line_drawing_off;
-    presenter_ = std::make_unique<TerminalPresenter>(output_, std::move(caps), query_size());
+    presenter_ =
+        std::make_unique<TerminalPresenter>(output_, std::move(caps), query_size(), notice_);
 
     terminal_signals::Setup setup;
     setup.input_fd = in_fd_;
@@ -130,10 +129,9 @@ std::string TerminalSession::SessionKeys::poll() {
         if (!terminal_signals::stops_ignored() && shell_can_resume()) terminal_signals::stop_job();
         return {};
     }
-    // Nothing is done blind: behind the size notice only F10 acts, and it
-    // ends the program at once; every other key is dropped.
+    // Behind the size notice the notice gets every key, and nothing else.
     if (!key.empty() && session_.presenter_->notice_standing()) {
-        if (key == extended_key(scan::f10)) throw ProgramEnd{ExitStatus::success};
+        session_.notice_.key(key);
         return {};
     }
     return key;

@@ -10,6 +10,7 @@
 // Nothing here ever waits for an answer from the terminal.
 
 #include "console/platform.h"
+#include "console/size_notice.h"
 #include "console/terminal/keyboard_leds.h"
 #include "console/terminal/keys.h"
 #include "console/terminal/output.h"
@@ -24,9 +25,10 @@ namespace vt {
 
 class TerminalSession {
   public:
-    // The terminal on in_fd (keys, modes) and out_fd (screen). Call
-    // setlocale first: the locale decides how characters are written.
-    explicit TerminalSession(int in_fd = 0, int out_fd = 1);
+    // The terminal on in_fd (keys, modes) and out_fd (screen), with the
+    // program's size notice, which outlives the session. Call setlocale
+    // first: the locale decides how characters are written.
+    explicit TerminalSession(const SizeNotice& notice, int in_fd = 0, int out_fd = 1);
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -35,8 +37,7 @@ class TerminalSession {
     // The program's keyboard: Ctrl+Z suspends the program, as the terminal's
     // suspend key does for any other, where a job-control shell can resume
     // it (and ignores it elsewhere), and is not handed on. While the size
-    // notice stands, F10 ends the program (ProgramEnd) and every other key
-    // is dropped.
+    // notice stands, every key goes to the notice and none further.
     KeySource& keys() { return program_keys_; }
     // The keyboard as a running command gets it: every key handed on.
     KeySource& command_keys() { return keys_->for_command(); }
@@ -71,6 +72,7 @@ class TerminalSession {
     void attend_signals();
     TerminalSize query_size() const;
 
+    const SizeNotice& notice_;
     int in_fd_;
     int out_fd_;
     bool has_modes_ = false;

@@ -2,6 +2,7 @@
 // that no terminal ever shows half of one, and nothing for a key that changes
 // nothing. The program runs headless, but its screen goes through the real
 // presenter to an output that counts the writes.
+#include "app/size_notice.h"
 #include "console/terminal/capabilities.h"
 #include "console/terminal/output.h"
 #include "console/terminal/presenter.h"
@@ -30,7 +31,8 @@ struct TerminalRun {
     TempDir dir;
     Headless platform;
     CountingOutput out;
-    TerminalPresenter presenter{out, xterm_capabilities(), TerminalSize{}};
+    MenuSizeNotice notice;
+    TerminalPresenter presenter{out, xterm_capabilities(), TerminalSize{}, notice};
     WatchedKeys keys{platform.keys};
     App app{Platform{platform.clock, keys, presenter, platform.leds, platform.commands}};
     // How many writes there had been when each key was read.

@@ -1,4 +1,5 @@
 // The presenter between the program's screen model and a terminal.
+#include "app/size_notice.h"
 #include "console/terminal/presenter.h"
 #include "console/testing/pty_harness.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 struct Rig {
     StringOutput out;
-    TerminalPresenter presenter{out, xterm_capabilities(), TerminalSize{25, 80}};
+    MenuSizeNotice notice;
+    TerminalPresenter presenter{out, xterm_capabilities(), TerminalSize{25, 80}, notice};
     TerminalEmulator term;
     ScreenModel model;
 
@@ -135,7 +137,8 @@ struct Writes : TerminalOutput {
 TEST(TerminalPresenter, CursorIsHiddenFromTheFirstPaintOnAndShownWhereTheModelAsks) {
     Writes out;
     const auto caps = xterm_capabilities();
-    TerminalPresenter presenter{out, caps, TerminalSize{25, 80}};
+    const MenuSizeNotice notice;
+    TerminalPresenter presenter{out, caps, TerminalSize{25, 80}, notice};
     TerminalEmulator term;
     ScreenModel model;
     model.screen_mode(0);

@@ -1,5 +1,7 @@
 // The screen renderer's bytes, played into a terminal emulator: whatever the
 // terminal's capabilities, it must end up showing exactly the PC screen.
+#include "app/size_notice.h"
+#include "console/terminal/presenter.h"
 #include "console/terminal/render.h"
 #include "console/testing/pty_harness.h"
 #include "tests/support/case_names.h"
@@ -12,6 +14,11 @@
 
 namespace vt::testing {
 namespace {
+
+// The menu's size notice on a terminal of rows x cols.
+std::string notice_text(int rows, int cols) {
+    return MenuSizeNotice().text(TerminalSize{rows, cols}, kSmallestTerminal);
+}
 
 // Every cell's character and colours, and the cursor; "" when all match.
 std::string differences(const TerminalEmulator& term, const ScreenImage& image) {
@@ -392,7 +399,7 @@ TEST_P(RendersOn, SizeNoticeCoversTheWholeTerminalIn7On0WithoutACursor) {
         SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
         TerminalEmulator term(c.rows, c.cols, GetParam().bold_is_bright);
         term.feed("\x1b[44mold content\x1b[0m");
-        term.feed(render_too_small(c.rows, c.cols, GetParam().caps));
+        term.feed(render_too_small(notice_text(c.rows, c.cols), c.rows, c.cols, GetParam().caps));
         for (int r = 1; r <= c.rows; ++r) {
             std::string want = r <= static_cast<int>(c.lines.size()) ? c.lines[r - 1] : "";
             want.resize(static_cast<std::size_t>(c.cols), ' ');
@@ -440,7 +447,7 @@ TEST(Render, TooSmallNoticeStaysOutOfTheLastColumnAtEveryWidth) {
         SCOPED_TRACE(cols);
         TerminalEmulator term(24, cols);
         term.feed(std::string(static_cast<std::size_t>(cols) * 24, 'x'));
-        term.feed(render_too_small(24, cols, xterm_capabilities()));
+        term.feed(render_too_small(notice_text(24, cols), 24, cols, xterm_capabilities()));
         std::string text;
         for (int r = 1; r <= 24; ++r) {
             EXPECT_EQ(term.cell_char(r, cols), U' ') << r;
