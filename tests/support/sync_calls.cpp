@@ -26,6 +26,14 @@ long long& first_argument(ucontext_t& uc) {
 long long& result(ucontext_t& uc) {
     return uc.uc_mcontext.gregs[REG_RAX];
 }
+#elif defined(__i386__)
+constexpr unsigned kArch = AUDIT_ARCH_I386;
+greg_t& first_argument(ucontext_t& uc) {
+    return uc.uc_mcontext.gregs[REG_EBX];
+}
+greg_t& result(ucontext_t& uc) {
+    return uc.uc_mcontext.gregs[REG_EAX];
+}
 #elif defined(__aarch64__)
 constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
 unsigned long long& first_argument(ucontext_t& uc) {
@@ -33,6 +41,14 @@ unsigned long long& first_argument(ucontext_t& uc) {
 }
 unsigned long long& result(ucontext_t& uc) {
     return uc.uc_mcontext.regs[0];
+}
+#elif defined(__arm__)
+constexpr unsigned kArch = AUDIT_ARCH_ARM;
+unsigned long& first_argument(ucontext_t& uc) {
+    return uc.uc_mcontext.arm_r0;
+}
+unsigned long& result(ucontext_t& uc) {
+    return uc.uc_mcontext.arm_r0;
 }
 #endif
 
@@ -44,7 +60,7 @@ constexpr int kMaxNoted = 64;
 Noted g_noted[kMaxNoted];
 int g_count = 0;
 
-#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__)
 void on_caught_call(int, siginfo_t*, void* context) {
     auto& uc = *static_cast<ucontext_t*>(context);
     const int fd = static_cast<int>(first_argument(uc));
