@@ -295,6 +295,34 @@ TEST(Interpreter, TheLastRedirectionOfAHandleIsTheCommandsEvenNamedTwice) {
     }
 }
 
+// Files past 4 GiB (sparse here, so they take no room) are files like any
+// other on a 32-bit machine too: a program of that size is found on the path
+// and run, and a log of that size is appended to and read from.
+TEST(Interpreter, FilesLargerThanFourGibibytesAreFoundRunAndRedirected) {
+    TempDir dir;
+    constexpr off_t kLarge = off_t{5} << 30;
+    std::filesystem::create_directory("bin");
+    std::filesystem::copy_file("/bin/true", "bin/large");
+    ASSERT_EQ(0, ::truncate("bin/large", kLarge));
+    write_file("big.log", "");
+    ASSERT_EQ(0, ::truncate("big.log", kLarge));
+    const std::string path = dir.path() + "/bin:/usr/bin:/bin";
+    for (const char* line : {"large", "large < big.log", "echo x>>big.log"}) {
+        const InterpreterRun run = run_interpreter({"/C", line}, {{"PATH", path}});
+        EXPECT_EQ(run.output, "") << line;
+        EXPECT_EQ(run.status, 0) << line;
+    }
+    struct stat st {};
+    ASSERT_EQ(0, ::stat("big.log", &st));
+    EXPECT_EQ(st.st_size, kLarge + 3);
+    const int fd = ::open("big.log", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char end[4] = {};
+    EXPECT_EQ(::pread(fd, end, 3, kLarge), 3);
+    ::close(fd);
+    EXPECT_STREQ(end, "x\r\n");
+}
+
 // A line of millions of redirections to a few files opens each file once,
 // not once for each time it is named.
 TEST(Interpreter, ALongLineOfRedirectionsEnds) {
