@@ -87,7 +87,7 @@ Figures measure(const Settings& s, const std::string& dir) {
             },
             10s))
         throw BenchFailure("the external program did not start");
-    h.settle(300ms, 5s);
+    if (!h.settle()) throw BenchFailure("the program did not come to rest under the command");
 
     const auto t0 = std::chrono::steady_clock::now();
     const Cpu before = read_cpu(h.pid());

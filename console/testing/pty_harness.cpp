@@ -237,10 +237,36 @@ bool PtyHarness::wait_until(const std::function<bool()>& predicate,
     }
 }
 
-void PtyHarness::settle(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
+bool PtyHarness::input_unread() const {
+    // Looking at the program's side moves what is still on its way there
+    // into the terminal's input, where it shows; opening it takes nothing
+    // from the program.
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) return false;
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) return false;
+    pollfd p{slave, POLLIN, 0};
+    const bool unread = poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    close(slave);
+    return unread;
+}
+
+bool PtyHarness::settle(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    while (ms_left(deadline) > 0) {
-        if (!pump(quiet)) return;
+    for (;;) {
+        pump();
+        if (!running()) {
+            wait_exit(std::chrono::milliseconds(0));
+            return true;
+        }
+        if (!input_unread() && session_at_rest(pid_)) {
+            // What they wrote before they came to rest can all be read now.
+            pump();
+            return true;
+        }
+        const int left = ms_left(deadline);
+        if (left == 0) return false;
+        pump(std::chrono::milliseconds(std::min(left, 5)));
     }
 }
 

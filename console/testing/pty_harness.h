@@ -7,6 +7,8 @@
 // The emulator answers no queries: a program that waits for an answer from
 // its terminal hangs here as it would on many real pseudo-terminals.
 
+#include "console/testing/process_rest.h"
+
 #include <sys/types.h>
 #include <termios.h>
 
@@ -134,10 +136,13 @@ class PtyHarness {
     // Pumps output until predicate holds or timeout passes; checks predicate
     // after each chunk. Returns whether it held.
     bool wait_until(const std::function<bool()>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    // Pumps until the program has written nothing for quiet (or timeout).
-    void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(200),
-                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                    std::chrono::milliseconds timeout = kPatience);
+    // Pumps output until the program has come to rest: every process on the
+    // terminal waits with no time limit for something from outside, no key
+    // sent is left unread, and all they wrote has been read. From then on
+    // nothing more happens until the test does something. Returns whether it
+    // came to rest (or ended) within the timeout.
+    bool settle(std::chrono::milliseconds timeout = kPatience);
 
     // ---- the emulated screen ----
     const TerminalEmulator& screen() const { return screen_; }
@@ -171,8 +176,7 @@ class PtyHarness {
 
     // ---- the child ----
     // Waits for the child to end, pumping output meanwhile. None on timeout.
-    std::optional<ExitStatus>
-    wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<ExitStatus> wait_exit(std::chrono::milliseconds timeout = kPatience);
     bool running();
 
     // ---- raw output ----
@@ -186,6 +190,8 @@ class PtyHarness {
   private:
     void feed(const char* bytes, std::size_t n);
     void reap(int status);
+    // Whether a key sent is still waiting for the program to read it.
+    bool input_unread() const;
 
     PtyOptions options_;
     pid_t pid_ = -1;

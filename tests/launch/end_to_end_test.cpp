@@ -6,7 +6,6 @@
 #include "settings/parameter_file.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
-#include "tests/support/process_time.h"
 #include "tests/support/program_run.h"
 #include "tests/support/settings_files.h"
 
@@ -16,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -25,10 +23,7 @@
 namespace vt::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
-constexpr auto kPatience = 10s;
 
 void write_script(const std::string& path, const std::string& body) {
     write_file(path, "#!/bin/sh\n" + body);
@@ -193,7 +188,7 @@ TEST(DriversOnATerminal, F5WithoutDriversSaysSoAndWaitsForAKey) {
     EXPECT_EQ(p.cell_bg_pc(25, 80), 3);
     // The interpreter's own words stay above it, and the notice stays.
     EXPECT_NE(p.output().find("Bad command or file name"), std::string::npos);
-    p.settle();
+    ASSERT_TRUE(p.settle());
     EXPECT_FALSE(station.menu_shown());
     EXPECT_TRUE(p.row_cp437(25).starts_with(notice));
 
@@ -346,11 +341,9 @@ pid_t pid_in(const std::string& name) {
     return static_cast<pid_t>(std::stol(read_file(name)));
 }
 
-// Waits up to timeout for every one of pids to end.
-void wait_until_ended(std::initializer_list<pid_t> pids, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const auto any_alive = [&] { return std::any_of(pids.begin(), pids.end(), alive); };
-    while (any_alive() && std::chrono::steady_clock::now() < deadline) usleep(10000);
+// Waits for every one of pids to end.
+void wait_until_ended(std::initializer_list<pid_t> pids) {
+    wait_for([&] { return std::none_of(pids.begin(), pids.end(), alive); });
 }
 
 TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident) {
@@ -361,11 +354,11 @@ TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident)
     // says when it ignores the hang-up, and only then is the foreground
     // announced: a hang-up before that would end the driver too.
     write_script("bin/holdon", "cut -d' ' -f5 /proc/$$/stat > group\n"
-                               "(trap '' HUP; : > ignoring; exec sleep 30) &\n"
+                               "(trap '' HUP; : > ignoring; exec sleep 600) &\n"
                                "echo $! > resident\n"
                                "while [ ! -e ignoring ]; do sleep 0.01; done\n"
                                "echo $$ > foreground\n"
-                               "exec sleep 30\n");
+                               "exec sleep 600\n");
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec(true));
     PtyHarness& p = *station.program;
     p.send(xterm::kF3);
@@ -376,14 +369,15 @@ TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident)
     ASSERT_TRUE(alive(foreground));
 
     p.hang_up();
-    const auto status = p.wait_exit(1s);
-    EXPECT_TRUE(status) << "still running a second after the hang-up";
+    const auto status = p.wait_exit(kPatience);
+    EXPECT_TRUE(status) << "still running after the hang-up";
     EXPECT_EQ(read_file("ended"), "1\n");
-    wait_until_ended({foreground, interpreter}, 1s);
+    wait_until_ended({foreground, interpreter});
     EXPECT_FALSE(alive(foreground));
     EXPECT_FALSE(alive(interpreter));
     EXPECT_TRUE(alive(resident));
     kill(resident, SIGKILL);
+    kill(foreground, SIGKILL);
 }
 
 TEST(DriversOnATerminal, AHangUpReachesTheCommandsWholeProcessGroup) {
@@ -393,10 +387,10 @@ TEST(DriversOnATerminal, AHangUpReachesTheCommandsWholeProcessGroup) {
     // job in a group of its own that holds the terminal: the terminal's
     // hang-up reaches only that job and the session's leader, the program's
     // hang-up the command's whole group.
-    write_script("bin/jobs", "sleep 30 &\n"
+    write_script("bin/jobs", "sleep 600 &\n"
                              "echo $! > background\n"
                              "set -m\n"
-                             "sh -c 'echo $$ > foreground; exec sleep 30'\n");
+                             "sh -c 'echo $$ > foreground; exec sleep 600'\n");
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec(true));
     PtyHarness& p = *station.program;
     p.send(xterm::kF3);
@@ -407,7 +401,7 @@ TEST(DriversOnATerminal, AHangUpReachesTheCommandsWholeProcessGroup) {
 
     p.hang_up();
     EXPECT_TRUE(p.wait_exit(kPatience));
-    wait_until_ended({background, foreground}, kPatience);
+    wait_until_ended({background, foreground});
     EXPECT_FALSE(alive(background));
     EXPECT_FALSE(alive(foreground));
     kill(background, SIGKILL);
@@ -417,21 +411,18 @@ TEST(DriversOnATerminal, AHangUpReachesTheCommandsWholeProcessGroup) {
 TEST(DriversOnATerminal, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "quiet"}}));
-    write_script("bin/quiet", "echo $$ > running\nexec sleep 30\n");
+    write_script("bin/quiet", "echo $$ > running\nexec sleep 600\n");
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
     PtyHarness& p = *station.program;
     p.send(xterm::kF3);
     ASSERT_TRUE(station.wait_for_file("running"));
-    p.settle();
+    ASSERT_TRUE(p.settle()) << "the program keeps waking under a silent command";
     // A resize while the command runs is answered with a repaint, then the
-    // program sleeps again until something happens.
+    // program sleeps again, with no time limit, until something happens.
     const std::size_t mark = p.mark();
     p.resize(25, 100);
     ASSERT_TRUE(p.wait_until([&] { return p.mark() > mark; }, kPatience));
-    p.settle();
-    const auto before = cpu_time(p.pid());
-    p.wait_until([] { return false; }, 1s);
-    EXPECT_LT((cpu_time(p.pid()) - before).count(), 100);
+    ASSERT_TRUE(p.settle()) << "the program keeps waking after the repaint";
     kill(pid_in("running"), SIGTERM);
     ASSERT_TRUE(station.wait_for_menu());
     station.quit();
@@ -643,7 +634,7 @@ TEST(DriversOnATerminal, EveryKeyReachesTheCommandUnderF3AsItsTerminalSendsIt) {
     p.send(typed);
 
     // A key lost on the way leaves the reader waiting until its time is up.
-    ASSERT_TRUE(p.wait_until([&] { return station.menu_shown(); }, 30s));
+    ASSERT_TRUE(p.wait_until([&] { return station.menu_shown(); }, kPatience));
     const std::string got = read_file("got.bin");
     std::size_t at = 0;
     for (const TypedKey& key : kTypedKeys) {

@@ -76,5 +76,41 @@ TEST(PtyHarness, ResizeSignalsTheChild) {
     EXPECT_TRUE(status->signaled);
 }
 
+// Coming to rest is what tests wait for to show that nothing more happens: a
+// program must be taken to rest only while it waits for the outside with no
+// time limit, and only once it has read the keys sent and its answer is in.
+TEST(PtyHarness, SettleWaitsUntilTheProgramHasAnsweredTheLastKeyAndWaitsForTheNext) {
+    PtyHarness h(shell("stty raw -echo; echo ready; while :; do "
+                       "dd bs=1 count=1 2>/dev/null >/dev/null; echo got; done"));
+    ASSERT_TRUE(h.wait_until([&] { return h.output().find("ready") != std::string::npos; }));
+    ASSERT_TRUE(h.settle());
+    for (int key = 1; key <= 3; ++key) {
+        SCOPED_TRACE(key);
+        const auto mark = h.mark();
+        h.send("k");
+        ASSERT_TRUE(h.settle());
+        EXPECT_EQ(h.since(mark), "got\n");
+    }
+}
+
+TEST(PtyHarness, SettleTakesNoTimedWaitForRest) {
+    const struct {
+        const char* name;
+        const char* shell;
+        const char* script;
+    } cases[] = {
+        {"a sleep in a loop", "/bin/sh", "while :; do sleep 0.05; done"},
+        {"a read with a time limit", "/bin/bash", "while :; do read -t 5 x; done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o = shell(c.script);
+        o.path = c.shell;
+        PtyHarness h(o);
+        EXPECT_FALSE(h.settle(std::chrono::milliseconds(500)));
+        EXPECT_TRUE(h.running());
+    }
+}
+
 } // namespace
 } // namespace vt::testing
