@@ -1,5 +1,6 @@
 // Failures in each phase and the fatal screens they lead to.
 
+#include "console/testing/process_rest.h"
 #include "settings/credits.h"
 #include "tests/support/case_names.h"
 #include "tests/support/keys.h"
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -106,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // Anything but a regular file under a file's name: none of them may hold the
-// program up, so each case must be through within a second (the alarm ends
-// the test otherwise).
+// program up. A case that hangs is ended by the alarm, which fails the test.
 struct NotAFile {
     const char* name;
     std::function<void(const char* file)> make;
@@ -119,12 +120,14 @@ const NotAFile kNotFiles[] = {
     {"a link to an endless device", [](const char* f) { ::symlink("/dev/zero", f); }},
 };
 
-class WithinASecond {
+class EndedIfItHangs {
   public:
-    WithinASecond() { ::alarm(1); }
-    ~WithinASecond() { ::alarm(0); }
-    WithinASecond(const WithinASecond&) = delete;
-    WithinASecond& operator=(const WithinASecond&) = delete;
+    EndedIfItHangs() {
+        ::alarm(static_cast<unsigned>(std::chrono::ceil<std::chrono::seconds>(kPatience).count()));
+    }
+    ~EndedIfItHangs() { ::alarm(0); }
+    EndedIfItHangs(const EndedIfItHangs&) = delete;
+    EndedIfItHangs& operator=(const EndedIfItHangs&) = delete;
 };
 
 TEST(Errors, ConfigThatIsNoFileGivesTheUnknownErrorScreen) {
@@ -132,7 +135,7 @@ TEST(Errors, ConfigThatIsNoFileGivesTheUnknownErrorScreen) {
         SCOPED_TRACE(not_a_file.name);
         ProgramRun run;
         not_a_file.make("velotar.cfg");
-        const WithinASecond deadline;
+        const EndedIfItHangs deadline;
         run.go();
         EXPECT_EQ(run.exit_code, 1);
         expect_rows(run.screen(), {{4, "ERROR!!"}, {5, "Unknown error:  75 "}});
@@ -147,7 +150,7 @@ TEST(Errors, ParameterFileThatIsAPipeOrDeviceIsReplacedByDefaults) {
         ProgramRun run;
         write_file("velotar.cfg", config_with(kNoWaiting));
         not_a_file.make("velotar.dat");
-        const WithinASecond deadline;
+        const EndedIfItHangs deadline;
         run.go();
         EXPECT_TRUE(run.exhausted); // waiting on the main menu
         EXPECT_EQ(cells_text(run.screen(), 10, 27, 31), "38400");

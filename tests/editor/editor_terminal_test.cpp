@@ -7,18 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
 namespace vt::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
 // xterm's sequences
-constexpr auto kPatience = 10s;
 
 TEST(EditorOnATerminal, EditsSavesAndShowsAParameter) {
     ASSERT_TRUE(std::filesystem::exists(kProgram)) << "build the velotar target first";

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
 const std::string kExamples = VELOTAR_SOURCE_DIR "/examples";
 // DOSBox starts in well under a second, but a loaded machine may take long.
-constexpr auto kPatience = 90s;
+constexpr auto kDosboxPatience = 90s;
 
 bool on_path(const std::string& name) {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -135,16 +135,16 @@ TEST_P(DosboxWrapper, EachDriverGetsTheWordsOfItsBatchLineWithoutTheRedirection)
         return program.row_cp437(23).find("F5Start TNC") != std::string::npos &&
                program.row_cp437(19).find("actief") == std::string::npos;
     };
-    ASSERT_TRUE(program.wait_until(menu_shown, 10s)) << program.row_text(23);
+    ASSERT_TRUE(program.wait_until(menu_shown)) << program.row_text(23);
 
     program.send(xterm::kF5);
-    ASSERT_TRUE(program.wait_until([&] { return fs::exists("seen.bat"); }, 10s));
-    ASSERT_TRUE(
-        program.wait_until([&] { return menu_shown() && !fs::exists("runpctnc.bat"); }, kPatience))
+    ASSERT_TRUE(program.wait_until([&] { return fs::exists("seen.bat"); }));
+    ASSERT_TRUE(program.wait_until([&] { return menu_shown() && !fs::exists("runpctnc.bat"); },
+                                   kDosboxPatience))
         << program.row_text(19) << "\n"
         << read_file("dosbox.log");
     program.send(xterm::kF10);
-    const auto status = program.wait_exit(10s);
+    const auto status = program.wait_exit();
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
 

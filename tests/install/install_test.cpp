@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -22,9 +21,7 @@
 namespace vt::testing {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-constexpr auto kPatience = 10s;
 
 PtyOptions installed_program(const std::string& prefix, const TempDir& station) {
     PtyOptions options;

@@ -2,6 +2,7 @@
 // they print and how the programs they name are called.
 
 #include "console/interpreter/interpreter.h"
+#include "console/testing/process_rest.h"
 #include "console/testing/temp_dir.h"
 #include "tests/support/case_names.h"
 #include "tests/support/interpreter_run.h"
@@ -411,14 +412,18 @@ TEST(Interpreter, ADeviceRedirectedFromIsReadWaiting) {
     ASSERT_EQ(0, ::grantpt(master));
     ASSERT_EQ(0, ::unlockpt(master));
     const std::string line = std::string("reader < ") + ::ptsname(master);
-    write_executable("reader", "#!/bin/sh\n: > ready\nIFS= read -r line\n"
+    write_executable("reader", "#!/bin/sh\necho $$ > ready\nIFS= read -r line\n"
                                "printf '%s' \"$line\" > got.txt\n");
     std::thread run([&] { run_interpreter({"/C", line}); });
-    for (int i = 0; i < 1000 && !exists("ready"); ++i) ::usleep(10'000);
-    ::usleep(50'000); // to be read while nothing has come yet
-    ASSERT_EQ(6, ::write(master, "typed\n", 6));
+    // What is typed comes while the reader waits for it, with nothing there.
+    const bool waiting = wait_for([] {
+        const std::string pid = read_file("ready");
+        return pid.ends_with('\n') && at_rest({static_cast<pid_t>(std::stol(pid))});
+    });
+    EXPECT_EQ(6, ::write(master, "typed\n", 6));
     run.join();
     ::close(master);
+    EXPECT_TRUE(waiting) << "the reader never waited for the line";
     EXPECT_EQ(read_file("got.txt"), "typed");
 }
 

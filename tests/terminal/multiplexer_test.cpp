@@ -17,22 +17,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 namespace vt::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
-constexpr auto kPatience = 20s;
 
 // What a command writes on its standard output.
 std::string output_of(const std::string& command) {
@@ -83,13 +78,9 @@ class Tmux {
 
     // The program's exit status once it has ended within the patience.
     std::optional<int> wait_exit() const {
-        const auto until = std::chrono::steady_clock::now() + kPatience;
-        do {
-            std::istringstream written(read_file(status_file_));
-            int status = -1;
-            if (written >> status) return status;
-            std::this_thread::sleep_for(50ms);
-        } while (std::chrono::steady_clock::now() < until);
+        int status = -1;
+        if (wait_for([&] { return bool(std::istringstream(read_file(status_file_)) >> status); }))
+            return status;
         return std::nullopt;
     }
 
@@ -120,15 +111,13 @@ class Tmux {
 std::string wait_for_screen(const Tmux& tmux, const ScreenModel& want) {
     const Frame& cells = want.cells();
     const CursorPos cursor{want.row(), std::min(want.col(), kCols)};
-    const auto until = std::chrono::steady_clock::now() + kPatience;
     std::string diff;
-    do {
+    wait_for([&] {
         TerminalEmulator term(kRows, kCols);
         tmux.capture(term);
         diff = screen_differences(term, cells, cursor);
-        if (diff.empty()) return diff;
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < until);
+        return diff.empty();
+    });
     return diff;
 }
 

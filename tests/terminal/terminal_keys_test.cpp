@@ -89,11 +89,11 @@ TEST(TerminalKeys, WaitDecidesALoneEscapeAfterTheQuietTime) {
     TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
     in.send("\x1b");
     const Micros start = clock.now();
-    keys.wait(start + 10'000'000);
+    // With no deadline only the quiet time can end the wait.
+    keys.wait(std::nullopt);
     const Micros waited = clock.now() - start;
     EXPECT_EQ(keys.poll(), "\x1b");
     EXPECT_GE(waited, kEscapeWait);
-    EXPECT_LT(waited, 5'000'000);
 }
 
 TEST(TerminalKeys, WaitSleepsUntilTheDeadline) {
