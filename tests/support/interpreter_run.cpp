@@ -1,5 +1,7 @@
 #include "tests/support/interpreter_run.h"
 
+#include "console/testing/process_rest.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,7 +46,7 @@ InterpreterRun run_interpreter(const std::vector<std::string>& args,
     }
     close(out[1]);
     InterpreterRun run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

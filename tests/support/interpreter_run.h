@@ -15,8 +15,8 @@ struct InterpreterRun {
 };
 
 // Runs the interpreter with args in the current directory, input from
-// /dev/null, with env entries set (an empty value unsets). Kills it after a
-// generous deadline.
+// /dev/null, with env entries set (an empty value unsets). Kills it when it
+// has not ended within the patience (kPatience): only a hang meets that.
 InterpreterRun run_interpreter(const std::vector<std::string>& args,
                                const std::vector<std::pair<std::string, std::string>>& env = {});
 
