@@ -1,12 +1,13 @@
 #include "console/testing/process_rest.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,9 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The whole of a /proc file; empty when it cannot be read, as when the
+// process has just ended.
 std::string read_whole(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
 }
 
 // The fields of a stat line after the command's name, from the state on.
@@ -45,7 +54,7 @@ bool waits_without_time_limit(const std::string& syscall_line) {
     for (auto& a : arg) {
         std::string word;
         if (!(in >> word)) return false;
-        a = std::stoull(word, nullptr, 0);
+        a = std::strtoull(word.c_str(), nullptr, 0);
     }
     const auto negative = [](std::uint64_t a) { return static_cast<int>(a) < 0; };
     switch (number) {
@@ -90,7 +99,7 @@ std::optional<std::uint64_t> status_value(const std::string& status, const std::
     const std::string key = "\n" + name + ":";
     const std::size_t at = ("\n" + status).find(key);
     if (at == std::string::npos) return std::nullopt;
-    return std::stoull(status.substr(at + key.size() - 1), nullptr, base);
+    return std::strtoull(status.c_str() + at + key.size() - 1, nullptr, base);
 }
 
 // One look at a thread: how often it has gone off the processor, when it is
@@ -154,7 +163,8 @@ std::vector<pid_t> session_processes(pid_t session) {
         const auto fields = stat_fields(entry.path() / "stat");
         // state ppid pgrp session
         if (fields.size() < 4 || fields[0] == "Z" || fields[0] == "X") continue;
-        if (std::stol(fields[3]) == session) pids.push_back(static_cast<pid_t>(std::stol(name)));
+        if (std::strtol(fields[3].c_str(), nullptr, 10) == session)
+            pids.push_back(static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)));
     }
     return pids;
 }
