@@ -66,12 +66,28 @@ bool waits_without_time_limit(const std::string& syscall_line) {
         return negative(arg[3]);
     case SYS_read:
     case SYS_readv:
-    case SYS_wait4:
     case SYS_waitid:
     case SYS_rt_sigsuspend:
         return true;
     case SYS_rt_sigtimedwait:
         return arg[2] == 0;
+#ifdef SYS_wait4
+    case SYS_wait4:
+        return true;
+#endif
+        // 32-bit machines with 64-bit time.
+#ifdef SYS_ppoll_time64
+    case SYS_ppoll_time64:
+        return arg[2] == 0;
+#endif
+#ifdef SYS_pselect6_time64
+    case SYS_pselect6_time64:
+        return arg[4] == 0;
+#endif
+#ifdef SYS_rt_sigtimedwait_time64
+    case SYS_rt_sigtimedwait_time64:
+        return arg[2] == 0;
+#endif
 #ifdef SYS_poll
     case SYS_poll:
         return negative(arg[2]);
