@@ -13,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -33,13 +37,40 @@ PtyOptions installed_program(const std::string& prefix, const TempDir& station) 
     return options;
 }
 
-// cmake --install of the build into prefix.
-::testing::AssertionResult install_into(const std::string& prefix) {
+// cmake --install of the build into prefix, with the options given.
+::testing::AssertionResult install_into(const std::string& prefix,
+                                        const std::string& options = "") {
     const std::string install = shell_quoted(VELOTAR_CMAKE_COMMAND) + " --install " +
                                 shell_quoted(VELOTAR_BINARY_DIR) + " --prefix " +
-                                shell_quoted(prefix) + " >install.log 2>&1";
+                                shell_quoted(prefix) + " " + options + " >install.log 2>&1";
     if (std::system(install.c_str()) == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << read_file("install.log");
+}
+
+// Whether the ELF file has a symbol table (.symtab, which strip removes);
+// nullopt when the file is no ELF file of this machine's byte order.
+template <class Header, class Section>
+std::optional<bool> has_symbol_table(const std::string& bytes) {
+    Header header;
+    if (bytes.size() < sizeof header) return std::nullopt;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (header.e_shentsize != sizeof(Section) ||
+        header.e_shoff + header.e_shnum * sizeof(Section) > bytes.size())
+        return std::nullopt;
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        Section section;
+        std::memcpy(&section, bytes.data() + header.e_shoff + i * sizeof section, sizeof section);
+        if (section.sh_type == SHT_SYMTAB) return true;
+    }
+    return false;
+}
+
+std::optional<bool> has_symbol_table(const std::string& path) {
+    const std::string bytes = read_file(path);
+    if (bytes.size() < EI_NIDENT || bytes.compare(0, SELFMAG, ELFMAG) != 0) return std::nullopt;
+    if (bytes[EI_CLASS] == ELFCLASS64) return has_symbol_table<Elf64_Ehdr, Elf64_Shdr>(bytes);
+    if (bytes[EI_CLASS] == ELFCLASS32) return has_symbol_table<Elf32_Ehdr, Elf32_Shdr>(bytes);
+    return std::nullopt;
 }
 
 bool screen_holds(const PtyHarness& pty, const std::string& text) {
@@ -95,6 +126,24 @@ TEST(Installed, TheProgramStartsFromAnotherDirectoryAndRunsTheDriversThroughItsI
     const auto status = pty.wait_exit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
+}
+
+// A plain install keeps the programs' symbols, for a debugger and for
+// crash reports; --strip removes them, as a distribution's package does.
+TEST(Installed, ThePlainInstallKeepsTheProgramsSymbolsAndStripRemovesThem) {
+    TempDir dir;
+    struct Case {
+        const char* options;
+        bool symbols;
+    };
+    for (const Case& c : {Case{"", true}, Case{"--strip", false}}) {
+        SCOPED_TRACE(std::string("cmake --install ") + c.options);
+        const std::string prefix = dir.path() + "/prefix" + (c.symbols ? "-plain" : "-strip");
+        ASSERT_TRUE(install_into(prefix, c.options));
+        for (const char* program : {"bin/velotar", "libexec/velotar/velotar-cmd"})
+            EXPECT_EQ(has_symbol_table(prefix + "/" + program), std::optional<bool>(c.symbols))
+                << program;
+    }
 }
 
 // The README as installed names files of the source tree's folders, and
