@@ -68,8 +68,11 @@ std::optional<int> answer_arguments(int argc, const char* const* argv) {
         break;
     }
     // A mistake: the usage where the user sees it, even with the output
-    // redirected, and a status that scripts notice.
-    std::fprintf(stderr, "velotar: unexpected argument '%s'\n\n", argv[1]);
+    // redirected, and a status that scripts notice. It names the first
+    // argument that is wrong: after a question alone, the one that follows.
+    const bool question_first =
+        argc > 2 && read_arguments(1, argv + 1) != ArgumentsAction::wrong_usage;
+    std::fprintf(stderr, "velotar: unexpected argument '%s'\n\n", argv[question_first ? 2 : 1]);
     write_all(stderr, kUsage);
     return 2;
 }

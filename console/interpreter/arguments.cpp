@@ -36,7 +36,7 @@ bool write_all(std::FILE* stream, std::string_view text) {
 
 Invocation read_invocation(int count, const char* const* args) {
     using Kind = Invocation::Kind;
-    if (count <= 0) return {Kind::interactive, {}};
+    if (count <= 0) return {Kind::interactive, {}, {}};
     const std::string_view first = args[0];
     if (first.size() >= 2 && equals_ignoring_case(first.substr(0, 2), "/c")) {
         // "/C line" as one or more arguments, or "/Cline" as the PC also took it.
@@ -45,15 +45,17 @@ Invocation read_invocation(int count, const char* const* args) {
             if (!line.empty()) line.push_back(' ');
             line.append(args[i]);
         }
-        return {Kind::run_line, line};
+        return {Kind::run_line, line, {}};
     }
-    if (count == 1 && (first == "-h" || first == "--help" || first == "/?"))
-        return {Kind::show_help, {}};
-    if (count == 1 && first == "--version") return {Kind::show_version, {}};
-    return {Kind::wrong_usage, {}};
+    const bool question =
+        first == "-h" || first == "--help" || first == "/?" || first == "--version";
+    // A question takes nothing after it: then what follows is the mistake.
+    if (question && count > 1) return {Kind::wrong_usage, {}, args[1]};
+    if (!question) return {Kind::wrong_usage, {}, args[0]};
+    return {first == "--version" ? Kind::show_version : Kind::show_help, {}, {}};
 }
 
-int answer_invocation(const Invocation& invocation, const char* program_argument) {
+int answer_invocation(const Invocation& invocation) {
     switch (invocation.kind) {
     case Invocation::Kind::show_help:
         return write_all(stdout, kUsage) ? 0 : 1;
@@ -62,7 +64,8 @@ int answer_invocation(const Invocation& invocation, const char* program_argument
     default:
         break;
     }
-    std::fprintf(stderr, "velotar-cmd: unexpected argument '%s'\n\n", program_argument);
+    std::fprintf(stderr, "velotar-cmd: unexpected argument '%s'\n\n",
+                 invocation.wrong_argument.c_str());
     write_all(stderr, kUsage);
     return 2;
 }

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     const vt::cmd::Invocation invocation = vt::cmd::read_invocation(argc - 1, argv + 1);
     using Kind = vt::cmd::Invocation::Kind;
     if (invocation.kind != Kind::run_line && invocation.kind != Kind::interactive)
-        return vt::cmd::answer_invocation(invocation, argc > 1 ? argv[1] : "");
+        return vt::cmd::answer_invocation(invocation);
 
     vt::cmd::ignore_job_signals();
     vt::cmd::Interpreter interpreter;
