@@ -392,7 +392,6 @@ const std::string& PtyCommandRunner::interpreter_path() {
 int PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
     const char* comspec = std::getenv("COMSPEC");
     const std::string program = comspec && *comspec ? comspec : interpreter_path();
-    VtermModelWriter::make_ready();
     Child child(program, line);
     VtermModelWriter writer(model);
     Session session(child, writer, model, display_, keys_, input_fd_, wake_fd_);

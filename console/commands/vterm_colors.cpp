@@ -1,6 +1,5 @@
 #include "console/commands/vterm_colors.h"
 
-#include "console/commands/vterm_library.h"
 #include "console/vga_palette.h"
 
 #include <cstddef>
@@ -36,7 +35,7 @@ int pc_color(const VTermState* state, VTermColor color, int count) {
         const int pc = pc_of_ansi(idx & 7) + (idx >= 8 ? 8 : 0);
         return pc % count;
     }
-    libvterm().vterm_state_convert_color_to_rgb(state, &color);
+    vterm_state_convert_color_to_rgb(state, &color);
     return nearest({color.rgb.red, color.rgb.green, color.rgb.blue}, count);
 }
 

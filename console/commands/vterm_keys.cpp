@@ -1,6 +1,5 @@
 #include "console/commands/vterm_keys.h"
 
-#include "console/commands/vterm_library.h"
 #include "console/cp437.h"
 
 #include <cstdint>
@@ -69,12 +68,12 @@ constexpr ControlKey kControlKeys[] = {
 void send_extended(VTerm* vt, int scan) {
     // Ctrl+2, the PC's NUL key, is the NUL character on a terminal.
     if (scan == 3) {
-        libvterm().vterm_keyboard_unichar(vt, 0, VTERM_MOD_NONE);
+        vterm_keyboard_unichar(vt, 0, VTERM_MOD_NONE);
         return;
     }
     for (const auto& r : kFunctionKeys) {
         if (scan >= r.first_scan && scan < r.first_scan + r.count) {
-            libvterm().vterm_keyboard_key(
+            vterm_keyboard_key(
                 vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(r.first_key + scan - r.first_scan)),
                 r.mod);
             return;
@@ -82,15 +81,14 @@ void send_extended(VTerm* vt, int scan) {
     }
     for (const auto& k : kNamedKeys) {
         if (k.scan == scan) {
-            libvterm().vterm_keyboard_key(vt, k.key, k.mod);
+            vterm_keyboard_key(vt, k.key, k.mod);
             return;
         }
     }
     for (const auto& row : kAltRows) {
         const int offset = scan - row.first_scan;
         if (offset >= 0 && offset < static_cast<int>(row.keys.size())) {
-            libvterm().vterm_keyboard_unichar(vt, static_cast<unsigned char>(row.keys[offset]),
-                                              VTERM_MOD_ALT);
+            vterm_keyboard_unichar(vt, static_cast<unsigned char>(row.keys[offset]), VTERM_MOD_ALT);
             return;
         }
     }
@@ -99,13 +97,13 @@ void send_extended(VTerm* vt, int scan) {
 void send_character(VTerm* vt, std::uint8_t ch) {
     for (const auto& k : kControlKeys) {
         if (k.ch == ch) {
-            libvterm().vterm_keyboard_key(vt, k.key, VTERM_MOD_NONE);
+            vterm_keyboard_key(vt, k.key, VTERM_MOD_NONE);
             return;
         }
     }
     // Other control characters (Ctrl and a letter) go as they are.
     const char32_t cp = ch < 0x80 ? char32_t{ch} : cp437_to_unicode(ch);
-    libvterm().vterm_keyboard_unichar(vt, cp, VTERM_MOD_NONE);
+    vterm_keyboard_unichar(vt, cp, VTERM_MOD_NONE);
 }
 
 } // namespace

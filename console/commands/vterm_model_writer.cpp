@@ -3,7 +3,6 @@
 #include "console/commands/vterm_colors.h"
 #include "console/commands/vterm_input_guard.h"
 #include "console/commands/vterm_keys.h"
-#include "console/commands/vterm_library.h"
 #include "console/cp437.h"
 
 #include <vterm.h>
@@ -133,16 +132,16 @@ const VTermStateCallbacks VtermModelWriter::Emulator::kCallbacks = {
 };
 
 VtermModelWriter::Emulator::Emulator(ScreenModel& model)
-    : model_(model), vt_(libvterm().vterm_new(kRows, kCols)),
-      fg_(default_color(VTERM_COLOR_DEFAULT_FG)), bg_(default_color(VTERM_COLOR_DEFAULT_BG)) {
+    : model_(model), vt_(vterm_new(kRows, kCols)), fg_(default_color(VTERM_COLOR_DEFAULT_FG)),
+      bg_(default_color(VTERM_COLOR_DEFAULT_BG)) {
     if (!vt_) throw std::bad_alloc();
-    libvterm().vterm_set_utf8(vt_, 1);
-    libvterm().vterm_output_set_callback(vt_, &Emulator::on_output, this);
-    state_ = libvterm().vterm_obtain_state(vt_);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &Emulator::on_output, this);
+    state_ = vterm_obtain_state(vt_);
     // The reset must come before any input, and it erases the screen through
     // the callbacks: they are installed only afterwards.
-    libvterm().vterm_state_reset(state_, 1);
-    libvterm().vterm_state_set_callbacks(state_, &kCallbacks, this);
+    vterm_state_reset(state_, 1);
+    vterm_state_set_callbacks(state_, &kCallbacks, this);
 
     // The start leaves the model as it is: the emulator goes to the model's
     // cursor, and from past the end of a row into its own pending wrap at
@@ -160,11 +159,11 @@ VtermModelWriter::Emulator::Emulator(ScreenModel& model)
 
 VtermModelWriter::Emulator::~Emulator() {
     model_.set_cursor_visible(false);
-    libvterm().vterm_free(vt_);
+    vterm_free(vt_);
 }
 
 void VtermModelWriter::Emulator::input(std::string_view bytes) {
-    libvterm().vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
 void VtermModelWriter::Emulator::feed(std::string_view bytes) {
@@ -207,7 +206,7 @@ std::string VtermModelWriter::Emulator::take_input() {
 void VtermModelWriter::Emulator::finish() {
     if (wrap_due_) input("\r\n");
     VTermPos pos;
-    libvterm().vterm_state_get_cursorpos(state_, &pos);
+    vterm_state_get_cursorpos(state_, &pos);
     if (started_past_end_ && !moved_)
         model_.set_cursor(model_.row(), kCols + 1);
     else
@@ -371,10 +370,6 @@ VtermModelWriter::VtermModelWriter(ScreenModel& model)
     : emulator_(std::make_unique<Emulator>(model)) {}
 
 VtermModelWriter::~VtermModelWriter() = default;
-
-void VtermModelWriter::make_ready() {
-    libvterm();
-}
 
 void VtermModelWriter::feed(std::string_view bytes) {
     emulator_->feed(bytes);

@@ -30,10 +30,6 @@ class VtermModelWriter {
     // for as long as the writer lives, as far as the command lets it.
     explicit VtermModelWriter(ScreenModel& model);
     ~VtermModelWriter();
-    // Raises the RunError the constructor would for an emulator that cannot
-    // be had (libvterm missing): called before the command starts, so that
-    // no command runs without one.
-    static void make_ready();
     VtermModelWriter(const VtermModelWriter&) = delete;
     VtermModelWriter& operator=(const VtermModelWriter&) = delete;
 

@@ -350,26 +350,6 @@ TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsDiskFullNotADeath) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/runpctnc.bat"));
 }
 
-TEST_F(EndToEnd, WithoutTheEmulatorsLibraryTheMenuStartsAndACommandFailsToStart) {
-#if !VELOTAR_VTERM_ON_DEMAND
-    GTEST_SKIP() << "this build links libvterm: without it the program does not start at all";
-#endif
-    // An empty file where the library is looked for first.
-    const ScratchDir libraries;
-    write_file(libraries.path() + "/libvterm.so.0", "");
-    PtyHarness p(program_after(dir_.path(), "LD_LIBRARY_PATH='" + libraries.path() + "'"));
-    ASSERT_TRUE(p.wait_until([&] { return differences(p, expected_).empty(); }, kPatience))
-        << differences(p, expected_);
-    p.send("\x1b[15~"); // F5: the PCTNC start, as where the interpreter cannot run
-    ASSERT_TRUE(p.wait_until([&] { return row_has(p, 5, "Unknown error:  5 "); }, kPatience))
-        << p.row_text(5);
-    const auto status = p.wait_exit(kPatience);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 1);
-    expect_modes_restored(p.modes());
-}
-
 // A second menu in a directory where one runs would lose the first one's
 // saves and start the drivers twice on the same port: it is refused before it
 // draws anything, and leaves both files as they were.
