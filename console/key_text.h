@@ -1,8 +1,14 @@
 #pragma once
 // Key texts as poll_key returns them: one character for an ordinary key,
 // character 0 and the scan code for an extended key.
+//
+// A running command's keyboard gives the same texts, except for characters
+// typed from 0x80 up: those come as the bytes the terminal sent (one UTF-8
+// character, or one byte of another character set) and reach the command as
+// they are, whether or not the PC has the character.
 
 #include <string>
+#include <string_view>
 
 namespace vt {
 
@@ -15,6 +21,11 @@ inline constexpr int up = 72, down = 80, left = 75, right = 77;
 inline const std::string kEscapeKey(1, '\x1b');
 
 std::string extended_key(int scan_code);
+
+// A command's key text that holds bytes to hand on as they were typed.
+inline bool typed_as_sent(std::string_view command_key) {
+    return !command_key.empty() && static_cast<unsigned char>(command_key[0]) >= 0x80;
+}
 
 // Upper-cases a to z in every position, the scan code of an extended key
 // included: an extended key whose code is a small letter then matches the key

@@ -4,6 +4,7 @@
 #include "console/commands/vterm_input_guard.h"
 #include "console/commands/vterm_keys.h"
 #include "console/cp437.h"
+#include "console/key_text.h"
 
 #include <vterm.h>
 
@@ -196,7 +197,12 @@ void VtermModelWriter::Emulator::repeat(int count) {
 }
 
 void VtermModelWriter::Emulator::press(std::string_view key) {
-    send_key(vt_, key);
+    // What was typed as it was sent needs no encoding; it joins the input in
+    // its place among the encoded keys.
+    if (typed_as_sent(key))
+        pending_input_.append(key);
+    else
+        send_key(vt_, key);
 }
 
 std::string VtermModelWriter::Emulator::take_input() {

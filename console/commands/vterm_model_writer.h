@@ -35,7 +35,8 @@ class VtermModelWriter {
 
     // Output of the command.
     void feed(std::string_view bytes);
-    // A key text of the PC keyboard poll, encoded for the command.
+    // A key text of a command's keyboard (console/key_text.h), encoded for
+    // the command; characters typed as sent are handed on unchanged.
     void press(std::string_view key);
     // Bytes for the command's input: encoded keys and the emulator's answers
     // to the command's queries. Taking them empties the queue.

@@ -181,9 +181,12 @@ std::optional<char> keypad_char(char c) {
 // One step of decoding: a key, bytes that decode to nothing, or the need for
 // more bytes.
 struct Step {
-    enum Kind { key, skip, incomplete } kind;
+    enum Kind { key, skip, incomplete, report } kind;
     std::size_t length = 0;
     std::string text;
+    // A character from 0x80 up: the bytes that came for it.
+    std::string typed = {};
+    CursorReport where = {};
 };
 Step key_step(std::size_t length, std::string text) {
     return {Step::key, length, std::move(text)};
@@ -193,6 +196,13 @@ Step skip_step(std::size_t length) {
 }
 Step incomplete_step() {
     return {Step::incomplete, 0, {}};
+}
+Step typed_step(std::string_view bytes, std::optional<std::uint8_t> cp437) {
+    return {Step::key, bytes.size(), cp437 ? std::string(1, static_cast<char>(*cp437)) : "",
+            std::string(bytes)};
+}
+Step report_step(std::size_t length, int row, int col) {
+    return {Step::report, length, {}, {}, {row, col}};
 }
 
 // A parameter list "1;5": missing numbers are 0.
@@ -287,6 +297,7 @@ Step parse_sequence(std::string_view s, bool ss3) {
         // F1 to F4 as CSI 1;m P..S: a cursor position report, CSI row;col R,
         // has the same shape, and only row 1 could be a key.
         const bool function_key = last >= 'P' && last <= 'S';
+        if (last == 'R' && p[0] > 1 && p.size() == 2) return report_step(length, p[0], p[1]);
         if (function_key && p[0] > 1) return skip_step(length);
         // xterm writes CSI 1;m A; older forms give the modifier alone.
         if (p.size() == 1 && p[0] > 1 && last != 'Z') mods = from_parameter(p[0]);
@@ -349,20 +360,17 @@ Step step(const KeyDecoderOptions& options, std::string_view s) {
         return built_in;
     }
     if (c < 0x80) return key_step(1, control_key(c));
+    // A character the PC cannot show is no key it could have typed; a
+    // command gets it all the same.
     if (!options.utf8) {
         const char32_t cp = options.high_bytes[c - 0x80];
-        const auto byte = cp ? unicode_to_cp437(cp) : std::nullopt;
-        if (!byte) return skip_step(1);
-        return key_step(1, std::string(1, static_cast<char>(*byte)));
+        return typed_step(s.substr(0, 1), cp ? unicode_to_cp437(cp) : std::nullopt);
     }
     char32_t cp = 0;
     const int n = decode_utf8(s, cp);
     if (n == 0) return incomplete_step();
-    if (n < 0) return skip_step(1);
-    const auto byte = unicode_to_cp437(cp);
-    // A character the PC cannot show is no key it could have typed.
-    if (!byte) return skip_step(static_cast<std::size_t>(n));
-    return key_step(static_cast<std::size_t>(n), std::string(1, static_cast<char>(*byte)));
+    if (n < 0) return typed_step(s.substr(0, 1), std::nullopt);
+    return typed_step(s.substr(0, static_cast<std::size_t>(n)), unicode_to_cp437(cp));
 }
 
 } // namespace
@@ -387,20 +395,30 @@ void KeyDecoder::decode() {
         const Step s = step(options_, std::string_view(held_).substr(pos));
         if (s.kind == Step::incomplete) break;
         pos += s.length;
-        if (s.kind == Step::key) queue(s.text);
+        if (s.kind == Step::key) queue(s.text, s.typed);
+        if (s.kind == Step::report) report_ = s.where;
     }
     held_.erase(0, pos);
 }
 
-void KeyDecoder::queue(std::string key) {
-    if (keys_.size() < kQueueSize) keys_.push_back(std::move(key));
+void KeyDecoder::queue(std::string key, std::string typed) {
+    if (keys_.size() < kQueueSize) keys_.push_back({std::move(key), std::move(typed)});
 }
 
 std::string KeyDecoder::next() {
+    while (!keys_.empty()) {
+        std::string key = std::move(keys_.front().key);
+        keys_.pop_front();
+        if (!key.empty()) return key;
+    }
+    return "";
+}
+
+std::string KeyDecoder::next_for_command() {
     if (keys_.empty()) return "";
-    std::string key = std::move(keys_.front());
+    Queued q = std::move(keys_.front());
     keys_.pop_front();
-    return key;
+    return q.typed.empty() ? std::move(q.key) : std::move(q.typed);
 }
 
 void KeyDecoder::expire() {
@@ -408,8 +426,15 @@ void KeyDecoder::expire() {
         queue(held_);
     } else if (held_.size() == 2 && held_[0] == kEsc) {
         queue(extended_key(kAltScans[static_cast<unsigned char>(held_[1])]));
+    } else if (!held_.empty() && static_cast<unsigned char>(held_[0]) >= 0x80) {
+        queue({}, held_); // the start of a character whose rest never came
     }
     held_.clear();
+}
+
+void KeyDecoder::use_charset(bool utf8, const std::array<char32_t, 128>& high_bytes) {
+    options_.utf8 = utf8;
+    options_.high_bytes = high_bytes;
 }
 
 } // namespace vt

@@ -13,7 +13,12 @@
 // What a terminal sends that is no key is swallowed whole: answers and
 // reports (private sequences such as CSI ? ... c, a cursor position report
 // CSI row;col R for a row past 1, focus and bracketed-paste marks, mouse
-// reports), and sequences of keys the PC does not have.
+// reports), and sequences of keys the PC does not have. The last cursor
+// position report is kept for whoever asked for it.
+//
+// Every character typed from 0x80 up is kept as the bytes that came for it,
+// for a running command, beside the code page 437 key the program gets (when
+// the PC has the character); a byte that is no character at all is kept too.
 //
 // A terminal's Alt key arrives as Escape followed by the key; so Escape and a
 // letter typed ahead within one read decode as Alt and that letter, as on any
@@ -25,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +50,13 @@ struct KeyDecoderOptions {
     std::vector<std::pair<std::string, std::string>> extra_sequences;
 };
 
+// Where a terminal reported its cursor, 1-based.
+struct CursorReport {
+    int row = 1;
+    int col = 1;
+    friend bool operator==(const CursorReport&, const CursorReport&) = default;
+};
+
 class KeyDecoder {
   public:
     // The PC's keyboard buffer held 15 keys; keys that come while the queue
@@ -55,24 +68,42 @@ class KeyDecoder {
 
     // Takes bytes as read; every key they complete joins the queue in order.
     void feed(std::string_view bytes);
-    // The next key, "" when none is complete.
+    // The next key, "" when none is complete; characters the PC does not
+    // have are passed over.
     std::string next();
+    // The next key as a running command gets it: a character typed from
+    // 0x80 up as the bytes that came for it (console/key_text.h).
+    std::string next_for_command();
     bool has_key() const { return !keys_.empty(); }
     std::size_t queued() const { return keys_.size(); }
     // Bytes are held that may be the start of a longer sequence.
     bool pending() const { return !held_.empty(); }
     // The wait for the rest of a held sequence is over: a lone Escape is the
-    // Escape key, Escape and '[' or 'O' are Alt with that key, and anything
-    // else that was cut short is dropped.
+    // Escape key, Escape and '[' or 'O' are Alt with that key, the start of
+    // a character goes to a command as it came, and anything else that was
+    // cut short is dropped.
     void expire();
 
+    // Bytes from 0x80 up decode in this character set from now on (see
+    // KeyDecoderOptions).
+    void use_charset(bool utf8, const std::array<char32_t, 128>& high_bytes);
+    // The cursor position report that came last since the last call, if any.
+    std::optional<CursorReport> take_cursor_report() { return std::exchange(report_, {}); }
+
   private:
+    // A key as the program gets it (empty: none) and, for a character from
+    // 0x80 up, as a command gets it.
+    struct Queued {
+        std::string key;
+        std::string typed;
+    };
     void decode();
-    void queue(std::string key);
+    void queue(std::string key, std::string typed = {});
 
     KeyDecoderOptions options_;
     std::string held_;
-    std::deque<std::string> keys_;
+    std::deque<Queued> keys_;
+    std::optional<CursorReport> report_;
 };
 
 } // namespace vt

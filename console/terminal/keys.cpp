@@ -63,7 +63,7 @@ void TerminalKeys::expire_escape(Micros now) {
     if (decoder_.pending() && now - last_byte_ >= kEscapeWait) decoder_.expire();
 }
 
-std::string TerminalKeys::next(std::size_t read_limit, bool look) {
+std::string TerminalKeys::next(std::size_t read_limit, bool look, bool for_command) {
     if (on_wake_) on_wake_();
     if (!decoder_.has_key()) {
         // A byte read now is younger than now: it cannot expire an Escape.
@@ -72,11 +72,11 @@ std::string TerminalKeys::next(std::size_t read_limit, bool look) {
             read_available(read_limit);
         expire_escape(now);
     }
-    return decoder_.next();
+    return for_command ? decoder_.next_for_command() : decoder_.next();
 }
 
 std::string TerminalKeys::poll() {
-    return next(kProgramReadLimit, false);
+    return next(kProgramReadLimit, false, false);
 }
 
 std::size_t TerminalKeys::CommandKeys::room() const {
@@ -84,7 +84,7 @@ std::size_t TerminalKeys::CommandKeys::room() const {
 }
 
 std::string TerminalKeys::CommandKeys::poll() {
-    return keys_.next(room(), true);
+    return keys_.next(room(), true, true);
 }
 
 void TerminalKeys::CommandKeys::wait(std::optional<Micros> deadline) {
@@ -124,6 +124,29 @@ void TerminalKeys::wait_reading(std::optional<Micros> deadline, std::size_t read
         }
         if (fds[0].revents) read_available(read_limit, true);
     }
+}
+
+std::optional<CursorReport> TerminalKeys::await_cursor_report(Micros deadline) {
+    ready_decoder();
+    for (;;) {
+        if (auto report = decoder_.take_cursor_report()) return report;
+        const Micros now = clock_.now();
+        if (now >= deadline) return std::nullopt;
+        const Micros left = deadline - now;
+        const timespec timeout{static_cast<time_t>(left / 1000000),
+                               static_cast<long>(left % 1000000) * 1000};
+        pollfd p{fd_, POLLIN, 0};
+        const int r = ppoll(&p, 1, &timeout, nullptr);
+        if (r < 0 && errno != EINTR) return std::nullopt;
+        // The bound is the clock's: it has passed once the clock says so.
+        if (r == 0) clock_.sleep_until(deadline);
+        if (r > 0) read_available(kProgramReadLimit, true);
+    }
+}
+
+void TerminalKeys::use_charset(bool utf8, const std::array<char32_t, 128>& high_bytes) {
+    ready_decoder();
+    decoder_.use_charset(utf8, high_bytes);
 }
 
 } // namespace vt

@@ -51,8 +51,16 @@ class TerminalKeys : public KeySource {
     void wait(std::optional<Micros> deadline) override;
 
     // The same keyboard, for keys handed on to a command: nothing typed is
-    // dropped, it stays in the terminal until the queue has room.
+    // dropped, it stays in the terminal until the queue has room, and
+    // characters from 0x80 up come as they were typed (console/key_text.h).
     KeySource& for_command() { return for_command_; }
+
+    // Reads the terminal until it reports its cursor's position, or the
+    // clock reaches deadline; keys that come meanwhile stay queued. A report
+    // that comes later is swallowed as any other.
+    std::optional<CursorReport> await_cursor_report(Micros deadline);
+    // Bytes from 0x80 up are read in this character set from now on.
+    void use_charset(bool utf8, const std::array<char32_t, 128>& high_bytes);
 
   private:
     class CommandKeys : public KeySource {
@@ -75,7 +83,7 @@ class TerminalKeys : public KeySource {
     // said that something is.
     void read_available(std::size_t limit, bool readable = false);
     void expire_escape(Micros now);
-    std::string next(std::size_t read_limit, bool look);
+    std::string next(std::size_t read_limit, bool look, bool for_command);
 
     int fd_;
     std::function<KeyDecoderOptions()> decoder_options_;

@@ -202,13 +202,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PtyRunnerWrap, ::testing::ValuesIn(kWrapCases), 
 
 TEST_F(PtyRunner, KeysReachTheCommandEncodedForItsTerminal) {
     program("reader", R"(IFS= read -r line; printf '%s' "$line" > got.txt)");
-    for (std::string key : {std::string("a"), std::string("\x82"), kF1, kUp, std::string("\r")})
+    // Characters from 0x80 up come as the terminal sent them: é and the euro
+    // sign in UTF-8, e acute in Latin-1.
+    for (std::string key : {std::string("a"), std::string("\xc3\xa9"), std::string("\xe2\x82\xac"),
+                            std::string("\xe9"), kF1, kUp, std::string("\r")})
         keys.type(key);
 
     run("reader");
 
-    // é arrives as UTF-8, F1 and cursor up as xterm sends them.
-    EXPECT_EQ(read_file("got.txt"), "a\xc3\xa9\x1bOP\x1b[A");
+    // They arrive as they were typed, F1 and cursor up as xterm sends them.
+    EXPECT_EQ(read_file("got.txt"), "a\xc3\xa9\xe2\x82\xac\xe9\x1bOP\x1b[A");
 }
 
 TEST_F(PtyRunner, OutputWrittenJustBeforeTheEndIsNotLost) {

@@ -65,9 +65,10 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << spelled(c);
 }
 
+// The keys the program gets.
 std::vector<std::string> drain(KeyDecoder& d) {
     std::vector<std::string> keys;
-    while (d.has_key()) keys.push_back(d.next());
+    for (std::string key = d.next(); !key.empty(); key = d.next()) keys.push_back(key);
     return keys;
 }
 
@@ -280,6 +281,35 @@ TEST(KeyDecoder, AnExpiredStartOfASequenceIsAnAltKeyOrDropped) {
         // The decoder is clean afterwards.
         d.feed("a");
         EXPECT_EQ(drain(d), std::vector<std::string>{ch('a')});
+    }
+}
+
+// What a command gets: characters from 0x80 up as they were typed, whatever
+// they are, and every other key as the program gets it.
+TEST(KeyDecoder, ACommandGetsEveryCharacterAsTypedAndOtherKeysAsThePcs) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> keys;
+    } table[] = {
+        {"e acute", "\xc3\xa9", {"\xc3\xa9"}},
+        {"the euro sign", "\xe2\x82\xac", {"\xe2\x82\xac"}},
+        {"a face", "\xf0\x9f\x98\x80", {"\xf0\x9f\x98\x80"}},
+        {"bytes that are no character",
+         "\xff\xc3"
+         "a",
+         {"\xff", "\xc3", "a"}},
+        {"half a character, cut short", "\xe2\x82", {"\xe2\x82"}},
+        {"keys between them", "\x7f\xc3\xa9\x1bOP", {"\b", "\xc3\xa9", ext(59)}},
+    };
+    for (const auto& c : table) {
+        KeyDecoder d;
+        d.feed(c.bytes);
+        d.expire();
+        std::vector<std::string> keys;
+        for (std::string k = d.next_for_command(); !k.empty(); k = d.next_for_command())
+            keys.push_back(k);
+        EXPECT_EQ(keys, c.keys) << c.name;
     }
 }
 

@@ -217,5 +217,57 @@ TEST(TerminalKeys, ACommandsWaitLeavesWhatTheQueueCannotHoldInTheTerminal) {
     EXPECT_EQ(rest_for_command(keys), typed);
 }
 
+// The terminal's answer about its cursor, with keys typed before and after
+// it: the keys stay keys, the answer is the answer.
+TEST(TerminalKeys, ACursorReportIsTakenFromAmongTheKeys) {
+    Pipe in;
+    VirtualClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    in.send("x\x1b[5;2Ry");
+    EXPECT_EQ(keys.await_cursor_report(clock.now() + 200000), (CursorReport{5, 2}));
+    EXPECT_EQ(keys.poll(), "x");
+    EXPECT_EQ(keys.poll(), "y");
+    EXPECT_EQ(keys.poll(), "");
+}
+
+// The wait ends when the clock says so, and an answer that comes later is
+// no key, for the program or for a command.
+TEST(TerminalKeys, TheWaitForACursorReportEndsByTheClockAndALateOneIsNoKey) {
+    Pipe in;
+    VirtualClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    EXPECT_EQ(keys.await_cursor_report(200000), std::nullopt);
+    EXPECT_EQ(clock.now(), 200000);
+    in.send("\x1b[5;3Rz\x1b[7;3R");
+    clock.advance(kKeyLookInterval);
+    EXPECT_EQ(keys.poll(), "z");
+    EXPECT_EQ(keys.for_command().poll(), "");
+}
+
+// A character a command gets as it was typed, whether or not the program's
+// charset has it; the program gets it in code page 437, or not at all.
+TEST(TerminalKeys, ACommandGetsCharactersAsTypedInEitherCharset) {
+    std::array<char32_t, 128> latin1{};
+    for (int b = 0xA0; b < 0x100; ++b) latin1[b - 0x80] = static_cast<char32_t>(b);
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Latin-1");
+        Pipe in;
+        VirtualClock clock;
+        TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+        keys.use_charset(utf8, latin1);
+        const std::string typed = utf8 ? "\xc3\xa9\xe2\x82\xac" : "\xe9\xa4";
+        in.send(typed);
+        std::string got;
+        for (std::string key = keys.for_command().poll(); !key.empty();
+             key = keys.for_command().poll())
+            got += key;
+        EXPECT_EQ(got, typed);
+        in.send(typed);
+        clock.advance(kKeyLookInterval);
+        EXPECT_EQ(keys.poll(), "\x82"); // é; the euro sign, the currency sign are not the PC's
+        EXPECT_EQ(keys.poll(), "");
+    }
+}
+
 } // namespace
 } // namespace vt::testing
