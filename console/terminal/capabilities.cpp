@@ -4,8 +4,6 @@
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/terminfo.h"
 
-#include <langinfo.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -95,11 +93,6 @@ TerminalCapabilities xterm_capabilities() {
     return caps;
 }
 
-bool locale_is_utf8() {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
-
 namespace {
 
 bool set_in_environment(const char* name) {
@@ -141,10 +134,30 @@ std::string unusable_terminal_reason() {
     return {};
 }
 
-TerminalCapabilities capabilities_from_environment() {
+namespace {
+
+// The VT100's line-drawing set, for a TERM that terminfo lacks.
+constexpr const char* kVt100LineDrawing = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+// Terminfo's acsc, where the entry can switch to the set and back without
+// padding (see capabilities_from_environment).
+std::string line_drawing_pairs() {
+    if (!terminfo::load()) return kVt100LineDrawing;
+    for (const char* cap : {"smacs", "rmacs"}) {
+        const std::string seq = string_cap(cap);
+        if (seq.empty() || seq.find("$<") != std::string::npos) return {};
+    }
+    return string_cap("acsc");
+}
+
+} // namespace
+
+std::array<Glyph, 256> glyphs_without_utf8() {
+    return fallback_glyphs(line_drawing_pairs(), encode_in_locale);
+}
+
+TerminalCapabilities capabilities_from_environment(bool utf8) {
     TerminalCapabilities caps = xterm_capabilities();
-    const bool utf8 = locale_is_utf8();
-    std::string acs = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
     if (terminfo::load()) {
         const int colors = number_cap("colors").value_or(8);
         caps.colors = colors >= 16 ? ColorDepth::sixteen : ColorDepth::eight;
@@ -162,7 +175,6 @@ TerminalCapabilities capabilities_from_environment() {
         caps.line_drawing_enable = string_cap("enacs");
         caps.cursor_invisible = string_cap("civis");
         caps.cursor_normal = string_cap("cnorm");
-        acs = string_cap("acsc");
         // Padding marks ($<..>) are for real serial lines; none of these
         // sequences carries one on the terminals that matter, and a sequence
         // with one is better left unused.
@@ -177,12 +189,11 @@ TerminalCapabilities capabilities_from_environment() {
             caps.cursor_invisible.clear();
             caps.cursor_normal.clear();
         }
-        if (caps.line_drawing_on.empty() || caps.line_drawing_off.empty()) acs.clear();
     } else {
         caps.back_color_erase = false;
     }
     adapt_to_surroundings(caps, surroundings_from_environment());
-    if (!utf8) caps.glyphs = fallback_glyphs(acs, encode_in_locale);
+    if (!utf8) caps.glyphs = glyphs_without_utf8();
     return caps;
 }
 

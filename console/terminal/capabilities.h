@@ -2,7 +2,8 @@
 // What the screen's terminal can do, as far as drawing the PC screen on it
 // needs: its colours, how it erases, how its last cell can be written without
 // scrolling, and how each code page 437 character is shown on it. Read once
-// from terminfo and the locale; tests build it by hand.
+// from terminfo and the terminal's character set (console/terminal/charset.h);
+// tests build it by hand.
 
 #include <array>
 #include <string>
@@ -77,10 +78,15 @@ TerminalSurroundings surroundings_from_environment();
 void adapt_to_surroundings(TerminalCapabilities& caps, const TerminalSurroundings& around);
 
 // The capabilities of the terminal named by TERM, adapted to its
-// surroundings, with characters from the locale (call setlocale first). A
-// TERM that terminfo lacks gets xterm's sequences without
-// erase-with-background.
-TerminalCapabilities capabilities_from_environment();
+// surroundings, with its characters in UTF-8 or, for a terminal without it,
+// glyphs_without_utf8(). A TERM that terminfo lacks gets xterm's sequences
+// without erase-with-background.
+TerminalCapabilities capabilities_from_environment(bool utf8);
+
+// Glyphs for the terminal named by TERM where it does not decode UTF-8: its
+// line-drawing set, and the characters of the locale's single-byte charset
+// (call setlocale first) or ASCII stand-ins.
+std::array<Glyph, 256> glyphs_without_utf8();
 
 // Why the terminal cannot show the program's screen, or "" when it can:
 // TERM unset or dumb, or an entry without cursor addressing.
@@ -88,8 +94,5 @@ std::string unusable_terminal_reason();
 
 // The key sequences TERM's terminfo entry lists, with the PC key text of each.
 std::vector<std::pair<std::string, std::string>> terminfo_key_sequences();
-
-// Whether the locale's charset is UTF-8.
-bool locale_is_utf8();
 
 } // namespace vt

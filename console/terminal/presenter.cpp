@@ -1,6 +1,7 @@
 #include "console/terminal/presenter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vt {
 
@@ -62,7 +63,13 @@ void TerminalPresenter::show(std::string bytes) {
 std::string TerminalPresenter::start_bytes() {
     if (started_) return {};
     started_ = true;
-    return render_start(caps_);
+    return std::exchange(lead_, {}) + render_start(caps_);
+}
+
+void TerminalPresenter::lead_with(std::string bytes) {
+    if (started_) return;
+    lead_ += bytes;
+    publish_leave_bytes();
 }
 
 void TerminalPresenter::write_inline(std::string_view cp437_text, bool line_end,
@@ -83,11 +90,12 @@ void TerminalPresenter::repaint() {
 }
 
 void TerminalPresenter::leave() {
-    if (!taken_over_) return;
-    out_.write(leave_bytes());
+    const std::string bytes = leave_bytes();
+    if (!bytes.empty()) out_.write(bytes);
 }
 
 std::string TerminalPresenter::leave_bytes() const {
+    if (!started_) return lead_;
     if (!taken_over_) return {};
     if (!shown_) return render_leave_notice(caps_);
     return render_leave(*shown_, caps_);

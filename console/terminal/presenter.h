@@ -19,6 +19,7 @@
 #include "console/terminal/output.h"
 #include "console/terminal/render.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,6 +49,13 @@ class TerminalPresenter : public Display {
     // The end of the program: the cursor at the program's cursor, the
     // attributes reset, and a line end when the cursor is not in column 1.
     void leave();
+
+    // Before the first output: the terminal shows characters otherwise than
+    // the capabilities said.
+    void use_glyphs(const std::array<Glyph, 256>& glyphs) { caps_.glyphs = glyphs; }
+    // Bytes that go ahead of the first output, in its write (or alone when
+    // the program leaves without any).
+    void lead_with(std::string bytes);
 
     // Called with the bytes that leave the terminal as leave() would,
     // whenever they change, so that a signal handler can write them.
@@ -81,6 +89,7 @@ class TerminalPresenter : public Display {
     bool taken_over_ = false;
     bool notice_shown_ = false;
     std::uint64_t generation_ = 0;
+    std::string lead_;
     std::function<void(std::string_view)> leave_listener_;
     std::string published_;
 };

@@ -1,6 +1,8 @@
 #include "console/terminal/session.h"
 
+#include "console/console.h"
 #include "console/terminal/capabilities.h"
+#include "console/terminal/charset.h"
 #include "console/terminal/job_control.h"
 #include "console/terminal/signals.h"
 
@@ -9,8 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cwchar>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace vt {
 
@@ -33,20 +38,35 @@ namespace {
 // What the keyboard gives for Ctrl+Z.
 const std::string kCtrlZ(1, '\x1a');
 
-KeyDecoderOptions decoder_options() {
-    KeyDecoderOptions o;
-    o.utf8 = locale_is_utf8();
-    if (!o.utf8) {
-        for (int b = 0x80; b < 0x100; ++b) {
-            const char byte = static_cast<char>(b);
-            wchar_t wc = 0;
-            std::mbstate_t state{};
-            if (std::mbrtowc(&wc, &byte, 1, &state) == 1)
-                o.high_bytes[b - 0x80] = static_cast<char32_t>(wc);
-        }
+// The characters of bytes 0x80..0xFF in the locale's single-byte charset.
+std::array<char32_t, 128> locale_high_bytes() {
+    std::array<char32_t, 128> high{};
+    for (int b = 0x80; b < 0x100; ++b) {
+        const char byte = static_cast<char>(b);
+        wchar_t wc = 0;
+        std::mbstate_t state{};
+        if (std::mbrtowc(&wc, &byte, 1, &state) == 1) high[b - 0x80] = static_cast<char32_t>(wc);
     }
+    return high;
+}
+
+KeyDecoderOptions decoder_options(bool utf8) {
+    KeyDecoderOptions o;
+    o.utf8 = utf8;
+    if (!utf8) o.high_bytes = locale_high_bytes();
     o.extra_sequences = terminfo_key_sequences();
     return o;
+}
+
+// What a handler that cuts a write short writes first: CAN ends an open
+// sequence, and the normal character set comes back where the line-drawing
+// one may have been on.
+std::string cut_short_bytes(const std::array<Glyph, 256>& glyphs,
+                            const std::string& line_drawing_off) {
+    std::string bytes = "\x18";
+    if (std::any_of(glyphs.begin(), glyphs.end(), [](const Glyph& g) { return g.line_drawing; }))
+        bytes += line_drawing_off;
+    return bytes;
 }
 
 } // namespace
@@ -63,14 +83,12 @@ TerminalSession::TerminalSession(const SizeNotice& notice, int in_fd, int out_fd
     : notice_(notice), in_fd_(in_fd), out_fd_(out_fd), output_(out_fd), leds_(in_fd) {
     const bool found_modes = tcgetattr(in_fd_, &saved_) == 0;
     const termios raw = raw_modes(saved_);
-    TerminalCapabilities caps = capabilities_from_environment();
-    // A handler may cut a write short anywhere: CAN ends an open sequence,
-    // and the normal character set comes back where the line-drawing one
-    // may have been on.
-    std::string cut_short = "\x18";
-    if (std::any_of(caps.glyphs.begin(), caps.glyphs.end(),
-                    [](const Glyph& g) { return g.line_drawing; }))
-        cut_short += caps.line_drawing_off;
+    const NamedCharset named = charset_named_by(locale_name_from_environment());
+    // Until the terminal says otherwise, one that is asked decodes UTF-8.
+    const bool utf8 = named != NamedCharset::other;
+    TerminalCapabilities caps = capabilities_from_environment(utf8);
+    line_drawing_off_ = caps.line_drawing_off;
+    cut_short_ = cut_short_bytes(caps.glyphs, line_drawing_off_);
     presenter_ =
         std::make_unique<TerminalPresenter>(output_, std::move(caps), query_size(), notice_);
 
@@ -82,17 +100,45 @@ TerminalSession::TerminalSession(const SizeNotice& notice, int in_fd, int out_fd
     setup.raw = raw;
     setup.led_fd = leds_.console_fd();
     terminal_signals::install(setup);
-    presenter_->on_leave_bytes([cut_short](std::string_view bytes) {
-        terminal_signals::set_leave_bytes(cut_short + std::string(bytes));
+    presenter_->on_leave_bytes([this](std::string_view bytes) {
+        terminal_signals::set_leave_bytes(cut_short_ + std::string(bytes));
     });
 
     keys_ = std::make_unique<TerminalKeys>(
-        in_fd_, decoder_options, clock_, terminal_signals::wake_fd(), [this] { attend_signals(); });
+        in_fd_, [utf8] { return decoder_options(utf8); }, clock_, terminal_signals::wake_fd(),
+        [this] { attend_signals(); });
     // Raw mode comes last, once everything that restores it is in place.
     has_modes_ = found_modes && tcsetattr(in_fd_, TCSADRAIN, &raw) == 0;
+    // The answer comes as input: only in raw mode is it neither echoed nor
+    // held back for a line end. It is read when the first picture needs it,
+    // so that the start-up's work meanwhile hides the terminal's round trip.
+    if (named == NamedCharset::none && has_modes_) {
+        output_.write(utf8_question::question());
+        asked_at_ = clock_.now();
+    }
+}
+
+void TerminalSession::settle_charset() {
+    if (!asked_at_) return;
+    const Micros deadline = *std::exchange(asked_at_, std::nullopt) + utf8_question::kAnswerWait;
+    std::optional<int> col;
+    if (const auto report = keys_->await_cursor_report(deadline)) col = report->col;
+    presenter_->lead_with(utf8_question::tidy_up(col));
+    if (utf8_question::decodes_utf8(col)) return;
+    const std::array<Glyph, 256> glyphs = glyphs_without_utf8();
+    presenter_->use_glyphs(glyphs);
+    cut_short_ = cut_short_bytes(glyphs, line_drawing_off_);
+    keys_->use_charset(false, locale_high_bytes());
 }
 
 TerminalSession::~TerminalSession() {
+    // A question still open is answered before the program goes: the answer
+    // must not reach the shell as typed keys.
+    try {
+        settle_charset();
+    } catch (const ProgramEnd&) {
+        // No answer can come any more.
+    }
     presenter_->leave();
     leds_.restore();
     if (has_modes_) tcsetattr(in_fd_, TCSADRAIN, &saved_);
@@ -142,12 +188,14 @@ void TerminalSession::SessionKeys::wait(std::optional<Micros> deadline) {
 }
 
 void TerminalSession::SessionDisplay::present(const ScreenModel& model) {
+    session_.settle_charset();
     session_.attend_signals();
     session_.presenter_->present(model);
 }
 
 void TerminalSession::SessionDisplay::write_inline(std::string_view text, bool line_end,
                                                    std::uint8_t attr) {
+    session_.settle_charset();
     session_.presenter_->write_inline(text, line_end, attr);
 }
 

@@ -7,7 +7,11 @@
 // program's cursor with the shell's prompt to follow, and the terminal's
 // modes and lights as they were found.
 //
-// Nothing here ever waits for an answer from the terminal.
+// The terminal's character set comes from the locale's name or, where that
+// names none, from the terminal's answer to the one question the program
+// asks (console/terminal/charset.h): the first output waits for it, at most
+// utf8_question::kAnswerWait after the question. Nothing else ever waits for
+// an answer from the terminal.
 
 #include "console/platform.h"
 #include "console/size_notice.h"
@@ -20,6 +24,8 @@
 #include <termios.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vt {
 
@@ -27,7 +33,7 @@ class TerminalSession {
   public:
     // The terminal on in_fd (keys, modes) and out_fd (screen), with the
     // program's size notice, which outlives the session. Call setlocale
-    // first: the locale decides how characters are written.
+    // first: a terminal without UTF-8 gets the locale's characters.
     explicit TerminalSession(const SizeNotice& notice, int in_fd = 0, int out_fd = 1);
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
@@ -71,6 +77,9 @@ class TerminalSession {
 
     void attend_signals();
     TerminalSize query_size() const;
+    // Takes the terminal's answer to the question about its character set,
+    // once, before anything else is written.
+    void settle_charset();
 
     const SizeNotice& notice_;
     int in_fd_;
@@ -79,6 +88,11 @@ class TerminalSession {
     termios saved_{};
     FdOutput output_;
     SystemClock clock_;
+    // When the question about the character set went out, while unanswered.
+    std::optional<Micros> asked_at_;
+    std::string line_drawing_off_;
+    // What a signal handler writes before the leaving bytes.
+    std::string cut_short_;
     KeyboardLeds leds_;
     std::unique_ptr<TerminalPresenter> presenter_;
     std::unique_ptr<TerminalKeys> keys_;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -50,6 +51,8 @@ struct TerminalEmulator::Impl {
     VTermScreenCallbacks callbacks{};
     // The start of a UTF-8 character whose rest has not come yet.
     std::string held;
+    bool utf8 = true;
+    std::string answers;
 
     ~Impl() {
         if (term) vterm_free(term);
@@ -74,14 +77,18 @@ struct TerminalEmulator::Impl {
     }
 };
 
-TerminalEmulator::TerminalEmulator(int rows, int cols, bool bold_is_bright)
+TerminalEmulator::TerminalEmulator(int rows, int cols, bool bold_is_bright, bool utf8)
     : impl_(std::make_unique<Impl>()), rows_(rows), cols_(cols) {
     Impl& e = *impl_;
     e.term = vterm_new(rows_, cols_);
-    vterm_set_utf8(e.term, 1);
-    // Answers to queries are dropped: the program must not depend on them.
+    e.utf8 = utf8;
+    vterm_set_utf8(e.term, utf8 ? 1 : 0);
     vterm_output_set_callback(
-        e.term, [](const char*, size_t, void*) {}, nullptr);
+        e.term,
+        [](const char* bytes, size_t n, void* user) {
+            static_cast<Impl*>(user)->answers.append(bytes, n);
+        },
+        &e);
     e.screen = vterm_obtain_screen(e.term);
     e.state = vterm_obtain_state(e.term);
     e.callbacks.settermprop = Impl::on_settermprop;
@@ -115,10 +122,14 @@ void TerminalEmulator::feed(std::string_view bytes) {
     // this emulator would show each half as a character of its own.
     std::string text = std::move(impl_->held);
     text.append(bytes);
-    const std::size_t keep = incomplete_tail(text);
+    const std::size_t keep = impl_->utf8 ? incomplete_tail(text) : 0;
     impl_->held = text.substr(text.size() - keep);
     text.resize(text.size() - keep);
     vterm_input_write(impl_->term, text.data(), text.size());
+}
+
+std::string TerminalEmulator::take_answers() {
+    return std::exchange(impl_->answers, {});
 }
 
 void TerminalEmulator::resize(int rows, int cols) {
@@ -128,7 +139,8 @@ void TerminalEmulator::resize(int rows, int cols) {
 }
 
 PtyHarness::PtyHarness(PtyOptions options)
-    : options_(std::move(options)), screen_(options_.rows, options_.cols, options_.bold_is_bright) {
+    : options_(std::move(options)),
+      screen_(options_.rows, options_.cols, options_.bold_is_bright, options_.utf8) {
     // Everything the child needs is built before the fork.
     std::vector<std::string> argv_store{options_.path};
     argv_store.insert(argv_store.end(), options_.args.begin(), options_.args.end());
@@ -195,6 +207,10 @@ void PtyHarness::signal(int sig) {
 void PtyHarness::feed(const char* bytes, std::size_t n) {
     output_.append(bytes, n);
     screen_.feed(std::string_view(bytes, n));
+    // Answers are dropped unless asked for: the program must not depend on
+    // them.
+    const std::string answers = screen_.take_answers();
+    if (options_.answers && !answers.empty()) send(answers);
 }
 
 void PtyHarness::hang_up() {

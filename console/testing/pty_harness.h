@@ -4,8 +4,9 @@
 // colours and cursor a user would see. Rows and columns are counted from 1, as
 // in the PC screen model.
 //
-// The emulator answers no queries: a program that waits for an answer from
-// its terminal hangs here as it would on many real pseudo-terminals.
+// The emulator answers no queries unless told to: a program that waits for
+// an answer from its terminal hangs here as it would on many real
+// pseudo-terminals.
 
 #include "console/testing/process_rest.h"
 
@@ -36,6 +37,11 @@ struct PtyOptions {
     int cols = 80;
     // Emulate terminals with 8 colours, which show bold as bright.
     bool bold_is_bright = false;
+    // A terminal that decodes UTF-8; without it, each byte is a character.
+    bool utf8 = true;
+    // Answer the program's queries (its cursor's position, say) as the
+    // emulated terminal would.
+    bool answers = false;
 };
 
 struct Rgb {
@@ -61,13 +67,15 @@ struct CursorPos {
 // A terminal emulator in the test's own process: bytes in, cells out.
 class TerminalEmulator {
   public:
-    TerminalEmulator(int rows = 25, int cols = 80, bool bold_is_bright = false);
+    TerminalEmulator(int rows = 25, int cols = 80, bool bold_is_bright = false, bool utf8 = true);
     ~TerminalEmulator();
     TerminalEmulator(const TerminalEmulator&) = delete;
     TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
     void feed(std::string_view bytes);
     void resize(int rows, int cols);
+    // What the emulator answered to the queries fed to it since the last call.
+    std::string take_answers();
 
     int rows() const { return rows_; }
     int cols() const { return cols_; }

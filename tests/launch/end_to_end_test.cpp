@@ -58,6 +58,9 @@ std::string driver(const std::string& name, const std::string& extra = "") {
 struct Station {
     TempDir dir;
     std::unique_ptr<PtyHarness> program;
+    // The terminal the program is started on.
+    bool utf8_terminal = true;
+    bool answers = false;
 
     explicit Station(const DriverSettings& settings = default_settings()) {
         // Short pauses keep the effects quick; no autostart.
@@ -80,6 +83,8 @@ struct Station {
         // A terminal with 16 colours or more shows the PC's bright ones as such.
         o.env.emplace_back("TERM", "xterm-256color");
         o.working_dir = dir.path();
+        o.utf8 = utf8_terminal;
+        o.answers = answers;
         program = std::make_unique<PtyHarness>(o);
         ASSERT_TRUE(wait_for_menu()) << program->row_text(23);
     }
@@ -648,6 +653,50 @@ TEST(DriversOnATerminal, EveryKeyReachesTheCommandUnderF3AsItsTerminalSendsIt) {
     }
     EXPECT_EQ(got.size(), expected_bytes);
     station.quit();
+}
+
+// Whatever the locale, what the operator types reaches the command under F3
+// as the terminal sent it, however the program itself reads it.
+TEST(DriversOnATerminal, TypedCharactersReachTheCommandAsTypedInEveryLocale) {
+    const std::string utf8_typed = "a\xc3\xa9"
+                                   "b\xe2\x82\xac\xc3\x9f\x1bOP";
+    const std::string latin1_typed = "a\xe9"
+                                     "b\xa4\xdf\x1bOP";
+    const struct {
+        const char* name;
+        const char* lang;
+        bool utf8_terminal;
+        std::string typed;
+    } cases[] = {
+        {"no locale", "", true, utf8_typed},
+        {"POSIX", "POSIX", true, utf8_typed},
+        {"a UTF-8 locale that is not installed", "en_US.UTF-8", true, utf8_typed},
+        {"C on a terminal without UTF-8", "C", false, latin1_typed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station station;
+        station.utf8_terminal = c.utf8_terminal;
+        station.answers = true;
+        write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "keys"}}));
+        write_script("bin/keys", "stty raw -echo\ntouch ready\ntimeout --foreground 20 dd bs=1 "
+                                 "count=" +
+                                     std::to_string(c.typed.size()) + " of=got.bin 2>/dev/null\n");
+        const char* path = std::getenv("PATH");
+        ASSERT_NO_FATAL_FAILURE(
+            station.start({{"COMSPEC", ""},
+                           {"PATH", station.dir.path() + "/bin:" + (path ? path : "/usr/bin:/bin")},
+                           {"LC_ALL", ""},
+                           {"LC_CTYPE", ""},
+                           {"LANG", c.lang}}));
+        PtyHarness& p = *station.program;
+        p.send(xterm::kF3);
+        ASSERT_TRUE(station.wait_for_file("ready"));
+        p.send(c.typed);
+        ASSERT_TRUE(p.wait_until([&] { return station.menu_shown(); }, 30s));
+        EXPECT_EQ(read_file("got.bin"), c.typed);
+        station.quit();
+    }
 }
 
 } // namespace

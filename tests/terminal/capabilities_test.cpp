@@ -55,7 +55,7 @@ std::string drawn_on(const std::string& term) {
         close(out[0]);
         setenv("TERM", term.c_str(), 1);
         for (const char* name : {"TMUX", "STY", "COLORTERM"}) unsetenv(name);
-        const TerminalCapabilities caps = capabilities_from_environment();
+        const TerminalCapabilities caps = capabilities_from_environment(true);
         const char* colors = caps.colors == ColorDepth::eight     ? "8 colours"
                              : caps.colors == ColorDepth::sixteen ? "16 colours"
                                                                   : "24-bit colour";

@@ -48,6 +48,8 @@ struct Terminal {
     bool bold_is_bright = false;
     int rows = 25;
     int cols = 80;
+    bool utf8 = true;     // the terminal decodes UTF-8
+    bool answers = false; // and answers queries
 };
 
 // The program run by a shell script that names it, in dir on an xterm: for
@@ -85,6 +87,8 @@ std::unique_ptr<PtyHarness> start(const std::string& dir, const Terminal& t = {}
     o.rows = t.rows;
     o.cols = t.cols;
     o.bold_is_bright = t.bold_is_bright;
+    o.utf8 = t.utf8;
+    o.answers = t.answers;
     return std::make_unique<PtyHarness>(o);
 }
 
@@ -196,6 +200,40 @@ TEST(EndToEndFirstRun, WritesTheConfigurationMessageInline) {
     expect_modes_restored(p->modes());
 }
 
+// The question about UTF-8 writes on the terminal before anything else; the
+// inline message of a first start shows it is gone again, answered or not.
+TEST(EndToEndFirstRun, TheQuestionAboutUtf8LeavesNothingOnTheTerminal) {
+    ASSERT_TRUE(std::filesystem::exists(kProgram));
+    const struct {
+        const char* name;
+        bool utf8, answers;
+    } cases[] = {
+        {"a UTF-8 terminal", true, true},
+        {"a terminal without UTF-8", false, true},
+        {"a terminal that does not answer", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Terminal t;
+        t.lang = "";
+        t.utf8 = c.utf8;
+        t.answers = c.answers;
+        auto p = start(dir.path(), t);
+        ASSERT_TRUE(p->wait_exit(kPatience));
+        EXPECT_NE(p->output().find("\x1b[6n"), std::string::npos) << "asked";
+        // The message below the shell's line, and nothing else: its text is
+        // ASCII, the question's e acute is not.
+        bool found = false;
+        for (int r = 1; r <= 25; ++r) found = found || row_has(*p, r, "VELOTAR.CFG is now created");
+        EXPECT_TRUE(found);
+        for (int r = 1; r <= 25; ++r)
+            for (int col = 1; col <= 80; ++col)
+                ASSERT_LT(p->cell_char(r, col), U'\u0080') << r << "," << col;
+        expect_modes_restored(p->modes());
+    }
+}
+
 bool shows(const PtyHarness& t, const std::string& text) {
     for (int r = 1; r <= 25; ++r)
         if (row_has(t, r, text)) return true;
@@ -244,13 +282,17 @@ TEST_F(EndToEnd, OtherTerminalsGetTheWholeFirstPaintInCharactersTheyShow) {
         {"screen", {"screen", "C.UTF-8", "", true}, true},
         {"tmux", {"tmux-256color", "C.UTF-8", ""}, true},
         {"linux", {"linux", "C.UTF-8", "", true}, true},
-        {"no UTF-8", {"xterm-256color", "C", ""}, false},
+        {"no UTF-8", {"xterm-256color", "C", "", false, 25, 80, false, true}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = start_menu(c.terminal, c.exact);
         if (!c.exact) {
-            for (unsigned char ch : p->output()) ASSERT_LT(ch, 0x80);
+            // Everything after the question about UTF-8.
+            const std::string& out = p->output();
+            const std::size_t question = out.find("\x1b[6n");
+            ASSERT_NE(question, std::string::npos);
+            for (unsigned char ch : out.substr(question)) ASSERT_LT(ch, 0x80);
             // The frames in the terminal's line-drawing set.
             EXPECT_EQ(p->cell_char(5, 3), U'\u251c');
             EXPECT_EQ(p->cell_char(15, 3), U'\u2514');
@@ -258,6 +300,49 @@ TEST_F(EndToEnd, OtherTerminalsGetTheWholeFirstPaintInCharactersTheyShow) {
         EXPECT_EQ(p->scrolled_lines(), 25); // the shell's screen, into the history
         p->send("\x1b[21~");
         ASSERT_TRUE(p->wait_exit(kPatience));
+    }
+}
+
+// The locale's name decides whether the terminal decodes UTF-8, installed or
+// not; where it names no character set, the terminal's answer does, and a
+// terminal that gives none is taken to.
+TEST_F(EndToEnd, TheLocaleOrElseTheTerminalsAnswerDecidesHowCharactersAreShown) {
+    const struct {
+        const char* name;
+        const char* lang;
+        bool terminal_utf8;
+        bool answers;
+        bool asked;
+        bool utf8_shown;
+    } cases[] = {
+        {"a UTF-8 locale that is not installed", "en_US.UTF-8", true, true, false, true},
+        {"utf8 in small letters", "de_DE.utf8", true, true, false, true},
+        {"another character set", "en_US.ISO-8859-1", false, true, false, false},
+        {"no locale on a UTF-8 terminal", "", true, true, true, true},
+        {"POSIX on a UTF-8 terminal", "POSIX", true, true, true, true},
+        {"C on a terminal without UTF-8", "C", false, true, true, false},
+        {"no locale on a terminal that does not answer", "", true, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal t;
+        t.lang = c.lang;
+        t.utf8 = c.terminal_utf8;
+        t.answers = c.answers;
+        auto p = start_menu(t, c.utf8_shown);
+        const std::string& out = p->output();
+        const std::size_t question = out.find("\x1b[6n");
+        EXPECT_EQ(question != std::string::npos, c.asked);
+        if (!c.utf8_shown) {
+            for (unsigned char ch : out.substr(question == std::string::npos ? 0 : question))
+                ASSERT_LT(ch, 0x80);
+            EXPECT_EQ(p->cell_char(5, 3), U'\u251c');
+        }
+        EXPECT_EQ(p->scrolled_lines(), 25);
+        p->send("\x1b[21~");
+        const auto status = p->wait_exit(kPatience);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->code, 0);
     }
 }
 
