@@ -65,8 +65,11 @@ struct TerminalEmulator::Impl {
         return 1;
     }
 
-    static int on_pushline(int, const VTermScreenCell*, void* user) {
-        ++static_cast<TerminalEmulator*>(user)->scrolled_lines_;
+    static int on_pushline(int cols, const VTermScreenCell* cells, void* user) {
+        std::string line;
+        for (int c = 0; c < cols; ++c) append_utf8(line, cells[c].chars[0] ? static_cast<char32_t>(cells[c].chars[0]) : U' ');
+        line.erase(line.find_last_not_of(' ') + 1);
+        static_cast<TerminalEmulator*>(user)->history_.push_back(std::move(line));
         return 1;
     }
 

@@ -103,7 +103,9 @@ class TerminalEmulator {
     bool cursor_visible() const { return cursor_visible_; }
     bool alternate_screen_seen() const { return altscreen_seen_; }
     // Lines that scrolled off the top of the screen so far.
-    int scrolled_lines() const { return scrolled_lines_; }
+    int scrolled_lines() const { return static_cast<int>(history_.size()); }
+    // Those lines as UTF-8 text, trailing blanks dropped, oldest first.
+    const std::vector<std::string>& history() const { return history_; }
 
   private:
     struct Impl;
@@ -112,7 +114,7 @@ class TerminalEmulator {
     int cols_;
     bool cursor_visible_ = true;
     bool altscreen_seen_ = false;
-    int scrolled_lines_ = 0;
+    std::vector<std::string> history_;
 };
 
 class PtyHarness {
@@ -178,6 +180,7 @@ class PtyHarness {
     bool cursor_visible() const { return screen_.cursor_visible(); }
     bool alternate_screen_seen() const { return screen_.alternate_screen_seen(); }
     int scrolled_lines() const { return screen_.scrolled_lines(); }
+    const std::vector<std::string>& history() const { return screen_.history(); }
 
     // Resizes the terminal; the kernel sends the program SIGWINCH.
     void resize(int rows, int cols);

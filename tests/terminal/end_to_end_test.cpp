@@ -201,8 +201,9 @@ TEST(EndToEndFirstRun, WritesTheConfigurationMessageInline) {
 }
 
 // The question about UTF-8 writes on the terminal before anything else; the
-// inline message of a first start shows it is gone again, answered or not.
-TEST(EndToEndFirstRun, TheQuestionAboutUtf8LeavesNothingOnTheTerminal) {
+// inline message of a first start shows the terminal as it would be had the
+// program not asked, answered or not.
+TEST(EndToEndFirstRun, TheQuestionAboutUtf8LeavesTheTerminalAsItWas) {
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     const struct {
         const char* name;
@@ -214,23 +215,23 @@ TEST(EndToEndFirstRun, TheQuestionAboutUtf8LeavesNothingOnTheTerminal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
-        Terminal t;
-        t.lang = "";
-        t.utf8 = c.utf8;
-        t.answers = c.answers;
-        auto p = start(dir.path(), t);
-        ASSERT_TRUE(p->wait_exit(kPatience));
-        EXPECT_NE(p->output().find("\x1b[6n"), std::string::npos) << "asked";
-        // The message below the shell's line, and nothing else: its text is
-        // ASCII, the question's e acute is not.
-        bool found = false;
-        for (int r = 1; r <= 25; ++r) found = found || row_has(*p, r, "VELOTAR.CFG is now created");
-        EXPECT_TRUE(found);
-        for (int r = 1; r <= 25; ++r)
-            for (int col = 1; col <= 80; ++col)
-                ASSERT_LT(p->cell_char(r, col), U'\u0080') << r << "," << col;
-        expect_modes_restored(p->modes());
+        std::vector<std::string> rows[2];
+        CursorPos cursor[2];
+        for (const bool ask : {true, false}) {
+            TempDir dir;
+            Terminal t;
+            t.lang = ask ? "" : "C.UTF-8";
+            t.utf8 = c.utf8;
+            t.answers = c.answers;
+            auto p = start(dir.path(), t);
+            ASSERT_TRUE(p->wait_exit(kPatience));
+            EXPECT_EQ(p->output().find("\x1b[6n") != std::string::npos, ask);
+            for (int r = 1; r <= 25; ++r) rows[ask].push_back(p->row_text(r));
+            cursor[ask] = p->cursor();
+            expect_modes_restored(p->modes());
+        }
+        EXPECT_EQ(rows[true], rows[false]);
+        EXPECT_EQ(cursor[true], cursor[false]);
     }
 }
 
@@ -338,7 +339,9 @@ TEST_F(EndToEnd, TheLocaleOrElseTheTerminalsAnswerDecidesHowCharactersAreShown) 
                 ASSERT_LT(ch, 0x80);
             EXPECT_EQ(p->cell_char(5, 3), U'\u251c');
         }
-        EXPECT_EQ(p->scrolled_lines(), 25);
+        // The shell's empty screen went into the history as it was: the
+        // question left nothing there.
+        EXPECT_EQ(p->history(), std::vector<std::string>(25, ""));
         p->send("\x1b[21~");
         const auto status = p->wait_exit(kPatience);
         ASSERT_TRUE(status);
