@@ -1,7 +1,5 @@
 #include "console/commands/vterm_keys.h"
 
-#include "console/cp437.h"
-
 #include <cstdint>
 
 namespace vt {
@@ -102,8 +100,7 @@ void send_character(VTerm* vt, std::uint8_t ch) {
         }
     }
     // Other control characters (Ctrl and a letter) go as they are.
-    const char32_t cp = ch < 0x80 ? char32_t{ch} : cp437_to_unicode(ch);
-    vterm_keyboard_unichar(vt, cp, VTERM_MOD_NONE);
+    vterm_keyboard_unichar(vt, ch, VTERM_MOD_NONE);
 }
 
 } // namespace

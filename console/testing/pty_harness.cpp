@@ -67,7 +67,8 @@ struct TerminalEmulator::Impl {
 
     static int on_pushline(int cols, const VTermScreenCell* cells, void* user) {
         std::string line;
-        for (int c = 0; c < cols; ++c) append_utf8(line, cells[c].chars[0] ? static_cast<char32_t>(cells[c].chars[0]) : U' ');
+        for (int c = 0; c < cols; ++c)
+            append_utf8(line, cells[c].chars[0] ? static_cast<char32_t>(cells[c].chars[0]) : U' ');
         line.erase(line.find_last_not_of(' ') + 1);
         static_cast<TerminalEmulator*>(user)->history_.push_back(std::move(line));
         return 1;
