@@ -345,8 +345,15 @@ bool alive(pid_t pid) {
     return close == std::string::npos || stat.substr(close + 2, 1) != "Z";
 }
 
+// The number a script wrote to the file with echo: the file is there as soon
+// as the shell opens it, the number only once its line is whole.
 pid_t pid_in(const std::string& name) {
-    return static_cast<pid_t>(std::stol(read_file(name)));
+    std::string line;
+    wait_for([&] {
+        line = read_file(name);
+        return !line.empty() && line.back() == '\n';
+    });
+    return static_cast<pid_t>(std::stol(line));
 }
 
 // Waits for every one of pids to end.
