@@ -6,6 +6,7 @@
 #include "console/commands/pty_command_runner.h"
 #include "console/run_error.h"
 #include "console/terminal/session.h"
+#include "console/terminal/signals.h"
 #include "console/text_file.h"
 #include "settings/instance_lock.h"
 
@@ -73,6 +74,8 @@ int run_on_terminal() {
     vt::TerminalSession session(notice);
     vt::PtyCommandRunner commands(session.display(), session.command_keys(), session.input_fd(),
                                   session.wake_fd());
+    // A signal that ends the program hangs up the command it runs.
+    commands.tell_command_group(vt::terminal_signals::set_command_group);
     vt::App app(
         vt::Platform{session.clock(), session.keys(), session.display(), session.leds(), commands});
     return app.run();

@@ -124,7 +124,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 // terminal up on it.
 class Child {
   public:
-    Child(const std::string& program, const std::string& line);
+    using GroupNotice = PtyCommandRunner::GroupNotice;
+    Child(const std::string& program, const std::string& line, GroupNotice notice);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -141,7 +142,11 @@ class Child {
 
   private:
     void hang_up();
+    void tell_group(pid_t group) const {
+        if (notice_ != nullptr) notice_(static_cast<int>(group));
+    }
 
+    GroupNotice notice_;
     pid_t pid_ = -1;
     int master_ = -1;
     int pidfd_ = -1;
@@ -149,7 +154,8 @@ class Child {
     int status_ = 0;
 };
 
-Child::Child(const std::string& program, const std::string& line) {
+Child::Child(const std::string& program, const std::string& line, GroupNotice notice)
+    : notice_(notice) {
     const auto path = resolve_program(program);
     if (!path) throw RunError(error_code::illegal_function_call);
     std::vector<std::string> arg_strings{program, "/C", line};
@@ -165,6 +171,8 @@ Child::Child(const std::string& program, const std::string& line) {
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) throw RunError(start_failure(errno));
     if (pid_ == 0) exec_child(path->c_str(), argv.data(), envp.data(), exec_error);
+    // forkpty made the child the leader of its own session and group.
+    tell_group(pid_);
 
     if (const int err = exec_error.wait_for_exec(); err != 0) {
         reap(true);
@@ -204,9 +212,12 @@ void Child::hang_up() {
 bool Child::reap(bool wait) {
     if (reaped_) return true;
     int status = 0;
+    // The number may be another process's once reaped.
+    tell_group(0);
     for (;;) {
         const pid_t r = waitpid(pid_, &status, wait ? 0 : WNOHANG);
         if (r < 0 && errno == EINTR) continue;
+        if (r == 0) tell_group(pid_);
         // ECHILD: someone else reaped it (SIGCHLD ignored); it has ended, how
         // is not known.
         if (r == pid_ || r < 0) reaped_ = true;
@@ -392,7 +403,7 @@ const std::string& PtyCommandRunner::interpreter_path() {
 int PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
     const char* comspec = std::getenv("COMSPEC");
     const std::string program = comspec && *comspec ? comspec : interpreter_path();
-    Child child(program, line);
+    Child child(program, line, group_notice_);
     VtermModelWriter writer(model);
     Session session(child, writer, model, display_, keys_, input_fd_, wake_fd_);
     session.run();

@@ -32,6 +32,12 @@ class PtyCommandRunner : public CommandRunner {
     // program cannot run.
     int run(const std::string& line, ScreenModel& model) override;
 
+    // Told the command's process group once it runs, and 0 before it is
+    // reaped: whoever ends the program without unwinding (a signal's
+    // handler) gives that group the hang-up the runner would.
+    using GroupNotice = void (*)(int group);
+    void tell_command_group(GroupNotice notice) { group_notice_ = notice; }
+
   private:
     const std::string& interpreter_path();
 
@@ -40,6 +46,7 @@ class PtyCommandRunner : public CommandRunner {
     int input_fd_;
     int wake_fd_;
     std::optional<std::string> interpreter_path_;
+    GroupNotice group_notice_ = nullptr;
 };
 
 // The command interpreter installed beside the running program's executable.

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace vt::terminal_signals {
 
@@ -32,29 +34,41 @@ struct LeaveBuffer {
 LeaveBuffer g_leave[2];
 volatile sig_atomic_t g_leave_current = 0;
 
-// Every signal whose default action ends the process, by how it is handled.
-// Ending: sent by someone to end the program.
-constexpr int kEndingSignals[] = {
-    SIGTERM,   SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
+// The signals whose default action is not to end the process (signal(7)):
+// a child's change, urgent data, a resize, continuing and the four stops.
+// Every other signal a handler can take ends the program, the real-time
+// ones included.
+constexpr int kNotEnding[] = {SIGCHLD, SIGURG,  SIGWINCH, SIGCONT,
+                              SIGSTOP, SIGTSTP, SIGTTIN,  SIGTTOU};
 // Crash: the program's own fault or a limit it ran into; they dump core.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
                                  SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
 // Write: what the kernel sends a process whose write went to a closed pipe or
 // past the file-size limit.
 constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::size_t kHandled = std::size(kEndingSignals) + std::size(kCrashSignals) +
-                                 std::size(kWriteSignals) + std::size(kOtherSignals);
-int g_handled[kHandled];
-struct sigaction g_previous[kHandled];
+
+// Room for every signal number there is (SIGRTMAX < NSIG).
+constexpr std::size_t kMaxHandled = NSIG;
+int g_handled[kMaxHandled];
+struct sigaction g_previous[kMaxHandled];
 std::size_t g_handled_count = 0;
+// The signals that end the program through a handler: none of them
+// interrupts another's restoring.
+sigset_t g_restoring;
+
+// The running command's process group, or 0.
+volatile sig_atomic_t g_command_group = 0;
+
+template <std::size_t N> bool among(const int (&signals)[N], int sig) {
+    return std::find(std::begin(signals), std::end(signals), sig) != std::end(signals);
+}
+
+// Every signal from 1 to SIGRTMAX whose default ends the process and that the
+// program does not handle otherwise; sigaction refuses those it cannot take
+// (SIGKILL, the C library's own), so those stay out too.
+bool ends_through_handler(int sig) {
+    return !among(kNotEnding, sig) && !among(kWriteSignals, sig);
+}
 
 void wake() {
     const char byte = 0;
@@ -62,10 +76,30 @@ void wake() {
 }
 
 void restore_terminal() {
-    const LeaveBuffer& leave = g_leave[g_leave_current];
+    const int current = g_leave_current;
+    // Pairs with the release in set_leave_bytes: the buffer's bytes are read
+    // only after the switch that published them.
+    std::atomic_signal_fence(std::memory_order_acquire);
+    const LeaveBuffer& leave = g_leave[current];
     write_all_signal_safe(g_setup.output_fd, leave.bytes, leave.size);
     if (g_setup.has_modes) tcsetattr(g_setup.input_fd, TCSANOW, &g_setup.saved);
     release_keyboard_leds(g_setup.led_fd);
+}
+
+// What the command would get from its terminal closing; the terminal's own
+// hang-up reaches only its session's leader and foreground job.
+void hang_up_command() {
+    const pid_t group = g_command_group;
+    if (group <= 0) return;
+    kill(-group, SIGHUP);
+    kill(-group, SIGCONT);
+}
+
+// The terminal put back and the command hung up: what every end by a signal
+// does before the signal's own end.
+void leave_for_good() {
+    restore_terminal();
+    hang_up_command();
 }
 
 void reenter_raw_mode() {
@@ -73,14 +107,14 @@ void reenter_raw_mode() {
 }
 
 void on_ending(int sig) {
-    restore_terminal();
+    leave_for_good();
     // The handler was reset on entry: the signal, blocked until the handler
     // returns, then ends the process as it would have without one.
     raise(sig);
 }
 
 void on_crash(int sig) {
-    restore_terminal();
+    leave_for_good();
     raise(sig);
 }
 
@@ -90,7 +124,7 @@ void on_crash(int sig) {
 // Sent by anyone else, it ends the program as the ending signals do.
 void on_write_signal(int sig, siginfo_t* info, void*) {
     if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
-    restore_terminal();
+    leave_for_good();
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -142,14 +176,11 @@ void on_resize(int) {
 }
 
 void handle(int sig, struct sigaction sa) {
-    sigemptyset(&sa.sa_mask);
-    // Signals that restore must not interrupt one another's restoring.
-    for (int s : kEndingSignals) sigaddset(&sa.sa_mask, s);
-    for (int s : kWriteSignals) sigaddset(&sa.sa_mask, s);
+    sa.sa_mask = g_restoring;
     const std::size_t i = static_cast<std::size_t>(
         std::find(g_handled, g_handled + g_handled_count, sig) - g_handled);
-    if (i == g_handled_count) g_handled[g_handled_count++] = sig;
-    sigaction(sig, &sa, &g_previous[i]);
+    if (i == g_handled_count) g_handled[i] = sig;
+    if (sigaction(sig, &sa, &g_previous[i]) == 0 && i == g_handled_count) ++g_handled_count;
 }
 
 void handle(int sig, void (*handler)(int), int flags) {
@@ -164,8 +195,17 @@ void handle(int sig, void (*handler)(int), int flags) {
 void install(const Setup& setup) {
     g_setup = setup;
     if (g_pipe[0] < 0 && pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
-    for (int s : kEndingSignals) handle(s, on_ending, SA_RESETHAND);
-    for (int s : kCrashSignals) handle(s, on_crash, SA_RESETHAND | SA_NODEFER);
+    sigemptyset(&g_restoring);
+    for (int s : kWriteSignals) sigaddset(&g_restoring, s);
+    for (int s = 1; s <= SIGRTMAX; ++s)
+        if (ends_through_handler(s)) sigaddset(&g_restoring, s);
+    for (int s = 1; s <= SIGRTMAX; ++s) {
+        if (!ends_through_handler(s)) continue;
+        if (among(kCrashSignals, s))
+            handle(s, on_crash, SA_RESETHAND | SA_NODEFER);
+        else
+            handle(s, on_ending, SA_RESETHAND);
+    }
     for (int s : kWriteSignals) {
         struct sigaction sa {};
         sa.sa_sigaction = on_write_signal;
@@ -192,7 +232,14 @@ void set_leave_bytes(std::string_view bytes) {
     LeaveBuffer& b = g_leave[next];
     b.size = std::min(bytes.size(), sizeof b.bytes);
     std::memcpy(b.bytes, bytes.data(), b.size);
+    // The buffer is whole before the switch makes it the handlers': without
+    // the fence the compiler may move the stores above after it.
+    std::atomic_signal_fence(std::memory_order_release);
     g_leave_current = next;
+}
+
+void set_command_group(int group) {
+    g_command_group = group;
 }
 
 bool stops_ignored() {

@@ -271,6 +271,22 @@ TEST_F(PtyRunner, TheCommandHasAnXtermOf80By25) {
     EXPECT_EQ(read_file("size.txt"), "25 80\nxterm\n");
 }
 
+// What the runner told of the command's process group, in order.
+std::vector<int> g_told_groups;
+
+// A signal's handler hangs up the group it was told: the command's from its
+// start, and none from just before it is reaped, when its number may go to
+// another process.
+TEST_F(PtyRunner, TellsTheCommandsGroupWhileItRunsAndNoneOnceItHasEnded) {
+    g_told_groups.clear();
+    runner.tell_command_group([](int group) { g_told_groups.push_back(group); });
+    program("group", "cut -d' ' -f5 /proc/$$/stat > group.txt");
+    run("group");
+    ASSERT_FALSE(g_told_groups.empty());
+    EXPECT_EQ(g_told_groups.front(), std::stoi(read_file("group.txt")));
+    EXPECT_EQ(g_told_groups.back(), 0);
+}
+
 TEST_F(PtyRunner, AProgramLeftRunningDoesNotHoldTheRunnerUp) {
     // It survives the terminal's hang-up and keeps the terminal open.
     program("leaves", R"((trap '' HUP; exec sleep 30) & echo $! > pid.txt; printf done)");

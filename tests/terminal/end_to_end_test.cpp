@@ -398,27 +398,84 @@ TEST_F(EndToEnd, F10LeavesTheTitleBarThePromptBelowItAndTheTerminalsModes) {
     expect_modes_restored(p->modes());
 }
 
+// The signals whose default action ends the process, as signal(7) lists
+// them ("Term" and "Core"), and the real-time ones, whose default is to end
+// it too.
+std::vector<int> signals_that_end_a_process() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                                SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                                SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                                SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+    return signals;
+}
+
+std::string signal_name(int sig) {
+    if (sig >= SIGRTMIN) return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
+    return sigabbrev_np(sig);
+}
+
+// What the terminal is left with by a signal: its modes as found, the cursor
+// shown, the colours the terminal's own, and the ending status the signal's.
+void expect_left_by(const PtyHarness& p, const std::optional<ExitStatus>& status, int sig) {
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->signaled);
+    EXPECT_EQ(status->signal, sig);
+    expect_modes_restored(p.modes());
+    EXPECT_TRUE(p.cursor_visible());
+    const std::size_t reset = p.output().rfind("\x1b[0m");
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_EQ(p.output().substr(reset), "\x1b[0m\x1b[?12l\x1b[?25h");
+}
+
+// Waits for a file that a process the program no longer runs makes.
+bool appears(const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!testing::exists(name)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        usleep(10000);
+    }
+    return true;
+}
+
 TEST_F(EndToEnd, SignalsRestoreTheTerminal) {
     // No core files from the crash signals.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    // Every signal whose default action ends the process.
-    const int ending[] = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                          SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT, SIGPIPE, SIGXFSZ, SIGSEGV, SIGBUS,
-                          SIGFPE,  SIGILL, SIGABRT, SIGTRAP,   SIGSYS,  SIGXCPU};
-    for (int sig : ending) {
-        SCOPED_TRACE(strsignal(sig));
+    for (int sig : signals_that_end_a_process()) {
+        SCOPED_TRACE(signal_name(sig) + " on the menu");
         auto p = start_menu();
         p->signal(sig);
-        const auto status = p->wait_exit(kPatience);
-        ASSERT_TRUE(status);
-        EXPECT_TRUE(status->signaled);
-        EXPECT_EQ(status->signal, sig);
-        expect_modes_restored(p->modes());
+        expect_left_by(*p, p->wait_exit(kPatience), sig);
         // The screen stays; the prompt follows at the program's cursor.
         const std::string diff = differences(*p, expected_);
         EXPECT_TRUE(diff.empty() || diff.rfind("cursor ", 0) == 0) << diff;
         EXPECT_EQ(p->cursor(), (CursorPos{expected_.row() + (expected_.col() == 1 ? 0 : 1), 1}));
+    }
+
+    // F3's program: a program of the command's own group in the background,
+    // which says when it has the hang-up, and in front a job in a group of
+    // its own that holds the command's terminal. The terminal's own hang-up
+    // would reach only that job and the session's leader.
+    const std::string hung_up = dir_.path() + "/hung-up";
+    const std::string listening = dir_.path() + "/listening";
+    write_executable(
+        dir_.path() + "/group",
+        "#!/bin/sh\n"
+        "(trap ': > hung-up; exit 0' HUP; : > listening; while :; do sleep 1; done) &\n"
+        "set -m\n"
+        "sh -c 'exec sleep 30'\n");
+    set_line(dir_.path() + "/velotar.cfg", 47, "group");
+    for (int sig : signals_that_end_a_process()) {
+        SCOPED_TRACE(signal_name(sig) + " during a command");
+        std::filesystem::remove(hung_up);
+        std::filesystem::remove(listening);
+        auto p = start_menu();
+        p->send("\x1bOR"); // F3
+        ASSERT_TRUE(p->wait_until([&] { return testing::exists(listening); }, kPatience));
+        p->signal(sig);
+        expect_left_by(*p, p->wait_exit(kPatience), sig);
+        ASSERT_TRUE(appears(hung_up)) << "the command's group got no hang-up";
     }
 }
 
