@@ -36,11 +36,11 @@ void TerminalPresenter::present(const ScreenModel& model) {
 void TerminalPresenter::show(std::string bytes) {
     if (too_small()) {
         if (!notice_shown_) {
-            out_.write(bytes + render_too_small(notice_.text(size_, kSmallestTerminal), size_.rows,
-                                                size_.cols, caps_));
             notice_shown_ = true;
             shown_.reset();
             publish_leave_bytes();
+            out_.write(bytes + render_too_small(notice_.text(size_, kSmallestTerminal), size_.rows,
+                                                size_.cols, caps_));
         } else if (!bytes.empty()) {
             out_.write(bytes);
         }
@@ -53,11 +53,13 @@ void TerminalPresenter::show(std::string bytes) {
         bytes = std::move(picture);
     else
         bytes += picture;
-    if (!bytes.empty()) out_.write(bytes);
     const bool cursor_moved = !shown_ || shown_->cursor_row != wanted_.cursor_row ||
                               shown_->cursor_col != wanted_.cursor_col;
     shown_ = wanted_;
+    // The bytes that leave this picture are in place before it is written:
+    // a signal that comes once any of it is on the terminal finds them.
     if (cursor_moved) publish_leave_bytes();
+    if (!bytes.empty()) out_.write(bytes);
 }
 
 std::string TerminalPresenter::start_bytes() {

@@ -128,6 +128,24 @@ TEST(TerminalPresenter, LeaveBytesFollowTheCursor) {
     EXPECT_TRUE(r.term.cursor_visible());
 }
 
+// A signal may come as soon as any of a picture is on the terminal: the
+// bytes that leave it are published before it is written, the size notice's
+// as well.
+TEST(TerminalPresenter, LeaveBytesArePublishedBeforeThePictureIsWritten) {
+    Rig r;
+    std::vector<std::size_t> written_at_publish;
+    r.presenter.on_leave_bytes(
+        [&](std::string_view) { written_at_publish.push_back(r.out.text.size()); });
+    written_at_publish.clear();
+    r.model.screen_mode(0);
+    r.model.locate(4, 1);
+    r.presenter.present(r.model);
+    r.presenter.resize(TerminalSize{10, 40});
+    ASSERT_EQ(written_at_publish.size(), 2u);
+    EXPECT_EQ(written_at_publish[0], 0u) << "the first picture";
+    EXPECT_LT(written_at_publish[1], r.out.text.size()) << "the size notice";
+}
+
 // Every write on its own.
 struct Writes : TerminalOutput {
     void write(std::string_view bytes) override { writes.emplace_back(bytes); }
