@@ -1,7 +1,8 @@
 #pragma once
 // The menu's size notice: what it asks of the operator, and the keys that
 // leave it. Nothing is done blind: behind the notice no key acts on the
-// hidden screen, and the quit key ends the program at once.
+// hidden screen, and F10, Escape, q and Ctrl+C end the program at once, with
+// success, as F10 does on the menu (but with no wipe and nothing saved).
 
 #include "console/size_notice.h"
 

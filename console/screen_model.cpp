@@ -109,6 +109,16 @@ void ScreenModel::screen_mode(int mode) {
     fill_rows(1, kRows, Cell{' ', attr_});
     row_ = 1;
     col_ = 1;
+    if (last_row_used_) {
+        last_row_used_ = false;
+        ++generation_;
+    }
+}
+
+void ScreenModel::use_last_row() {
+    if (last_row_used_) return;
+    last_row_used_ = true;
+    ++generation_;
 }
 
 void ScreenModel::set(int row, int col, Cell cell) {
@@ -116,6 +126,7 @@ void ScreenModel::set(int row, int col, Cell cell) {
     if (target == cell) return;
     target = cell;
     ++generation_;
+    if (row == kRows) use_last_row();
 }
 
 void ScreenModel::fill_rows(int top, int bottom, Cell cell) {
@@ -138,6 +149,7 @@ void ScreenModel::put_cell(int row, int col, Cell cell) {
 void ScreenModel::set_cursor(int row, int col) {
     row_ = std::clamp(row, 1, kRows);
     col_ = std::clamp(col, 1, kCols + 1);
+    if (row_ == kRows) use_last_row();
 }
 
 void ScreenModel::set_cursor_visible(bool visible) {
@@ -162,6 +174,8 @@ void ScreenModel::scroll(int top, int bottom, int n, Cell fill) {
         for (int r = top; r < top + k; ++r) cells_[r - 1].fill(fill);
     }
     ++generation_;
+    // Rows moved down onto the last row write on it.
+    if (n < 0 && bottom == kRows) use_last_row();
 }
 
 } // namespace vt

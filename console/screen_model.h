@@ -83,6 +83,11 @@ class ScreenModel {
     int col() const { return col_; }
     bool past_end() const { return col_ > kCols; }
     bool cursor_visible() const { return cursor_visible_; }
+    // Whether row 25 has been used since the display mode was last set: a
+    // cell written there, or a command's cursor put there (the program's own
+    // screens never write on it; a scroll only brings blanks into it). A
+    // terminal that shows 24 rows shows rows 2 to 25 from then on.
+    bool last_row_used() const { return last_row_used_; }
     int window_top() const { return top_; }
     int window_bottom() const { return bottom_; }
     int fg() const { return fg_; }
@@ -91,13 +96,14 @@ class ScreenModel {
     // True once the text mode has been set: before that, output goes inline
     // at the terminal's own cursor.
     bool display_set() const { return display_set_; }
-    // Grows whenever a cell or the cursor's visibility changes (the cursor's
-    // place is compared separately).
+    // Grows whenever a cell, the cursor's visibility or last_row_used changes
+    // (the cursor's place is compared separately).
     std::uint64_t generation() const { return generation_; }
 
   private:
     void write_text(std::string_view text);
     void set(int row, int col, Cell cell);
+    void use_last_row();
     // Rows top..bottom all made cell, as one change.
     void fill_rows(int top, int bottom, Cell cell);
 
@@ -111,6 +117,7 @@ class ScreenModel {
     std::uint8_t attr_ = 0x07;
     bool display_set_ = false;
     bool cursor_visible_ = false;
+    bool last_row_used_ = false;
     std::uint64_t generation_ = 0;
 };
 

@@ -11,16 +11,15 @@ TerminalPresenter::TerminalPresenter(TerminalOutput& out, TerminalCapabilities c
 
 void TerminalPresenter::present(const ScreenModel& model) {
     if (!model.display_set()) return;
-    const int col = std::min(model.col(), kCols);
     // The hot path: an idle program presents the same model over and over.
-    if (taken_over_ && model.generation() == generation_ && model.row() == wanted_.cursor_row &&
-        col == wanted_.cursor_col)
+    if (taken_over_ && model.generation() == generation_ && model.row() == model_row_ &&
+        model.col() == model_col_)
         return;
     generation_ = model.generation();
-    wanted_.cells = model.cells();
-    wanted_.cursor_row = model.row();
-    wanted_.cursor_col = col;
-    wanted_.cursor_visible = model.cursor_visible();
+    model_row_ = model.row();
+    model_col_ = model.col();
+    wanted_ = image_of(model);
+    last_row_used_ = model.last_row_used();
     std::string bytes;
     if (!taken_over_) {
         // Push what the terminal showed into its history, as a full screen
@@ -47,15 +46,16 @@ void TerminalPresenter::show(std::string bytes) {
         return;
     }
     notice_shown_ = false;
-    if (!shown_) bytes += render_outside(size_.rows, size_.cols);
-    std::string picture = render_screen(shown_ ? &*shown_ : nullptr, wanted_, caps_);
+    const ScreenImage view = view_of(wanted_, last_row_used_, size_.rows);
+    if (!shown_) bytes += render_outside(size_, view.rows, caps_);
+    std::string picture = render_screen(shown_ ? &*shown_ : nullptr, view, caps_, size_);
     if (bytes.empty())
         bytes = std::move(picture);
     else
         bytes += picture;
-    const bool cursor_moved = !shown_ || shown_->cursor_row != wanted_.cursor_row ||
-                              shown_->cursor_col != wanted_.cursor_col;
-    shown_ = wanted_;
+    const bool cursor_moved =
+        !shown_ || shown_->cursor_row != view.cursor_row || shown_->cursor_col != view.cursor_col;
+    shown_ = view;
     // The bytes that leave this picture are in place before it is written:
     // a signal that comes once any of it is on the terminal finds them.
     if (cursor_moved) publish_leave_bytes();

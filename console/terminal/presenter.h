@@ -7,8 +7,11 @@
 // history and the screen is painted whole, in PC row and column order from
 // the top-left corner.
 //
-// A terminal smaller than kSmallestTerminal shows the program's size notice
-// instead until it is large enough again; the model is kept meanwhile. The terminal's cursor
+// A terminal of exactly 24 rows shows a view of 24 of the 25 rows: rows 1 to
+// 24, or rows 2 to 25 while the model says row 25 is used (a command, or a
+// notice over its screen). A terminal smaller than kSmallestTerminal shows
+// the program's size notice instead until it is large enough again; the
+// model is kept meanwhile. Cells beyond the picture are black. The terminal's cursor
 // shows only where the model asks for it (a running command), and again
 // when the program leaves.
 
@@ -28,8 +31,9 @@
 
 namespace vt {
 
-// The smallest terminal that shows the program's screen.
-inline constexpr TerminalSize kSmallestTerminal{kRows, kCols};
+// The smallest terminal that shows the program's screen, in a view of one
+// row less.
+inline constexpr TerminalSize kSmallestTerminal{kRows - 1, kCols};
 
 class TerminalPresenter : public Display {
   public:
@@ -81,9 +85,14 @@ class TerminalPresenter : public Display {
     TerminalCapabilities caps_;
     TerminalSize size_;
     const SizeNotice& notice_;
-    // What the program wants shown, and what the terminal shows (none when
-    // unknown or covered by the notice).
+    // The model's cursor as last presented.
+    int model_row_ = 0;
+    int model_col_ = 0;
+    // The whole screen the program wants shown and whether it uses row 25;
+    // what the terminal shows of it (none when unknown or covered by the
+    // notice).
     ScreenImage wanted_;
+    bool last_row_used_ = false;
     std::optional<ScreenImage> shown_;
     bool started_ = false;
     bool taken_over_ = false;

@@ -241,6 +241,10 @@ class Painter {
     bool line_drawing_ = false;
 };
 
+// The cells of a larger terminal outside the picture: black, as the PC's
+// border.
+constexpr std::uint8_t kOutside = make_attribute(7, 0);
+
 bool is_blank(const TerminalCapabilities& caps, const Cell& cell) {
     const Glyph& g = caps.glyphs[cell.ch];
     return g.bytes == " " && !g.line_drawing;
@@ -249,9 +253,10 @@ bool is_blank(const TerminalCapabilities& caps, const Cell& cell) {
 // For each row, whether it differs between two pictures.
 using RowMask = std::array<bool, kRows>;
 
-RowMask changed_rows(const Frame& last, const Frame& next) {
+RowMask changed_rows(const Frame& last, const Frame& next, int rows) {
     RowMask changed{};
-    for (std::size_t r = 0; r < changed.size(); ++r) changed[r] = !same_row(last[r], next[r]);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r)
+        changed[r] = !same_row(last[r], next[r]);
     return changed;
 }
 
@@ -288,14 +293,16 @@ bool shows(const CellRow* shown, int col, const Cell& cell) {
     return shown && (*shown)[static_cast<std::size_t>(col - 1)] == cell;
 }
 
-// The bottom-right cell, written so that the terminal does not scroll.
-void paint_corner(Painter& p, const Frame& cells, const TerminalCapabilities& caps) {
-    const Cell& corner = cells[kRows - 1][kCols - 1];
+// The bottom-right cell of a picture of rows rows, written so that the
+// terminal does not scroll.
+void paint_corner(Painter& p, const Frame& cells, int rows, const TerminalCapabilities& caps) {
+    const auto last = static_cast<std::size_t>(rows - 1);
+    const Cell& corner = cells[last][kCols - 1];
     if (caps.eat_newline_glitch || !caps.auto_right_margin) {
-        p.move_to(kRows, kCols);
+        p.move_to(rows, kCols);
         p.put(corner);
     } else if (!caps.auto_margin_off.empty() && !caps.auto_margin_on.empty()) {
-        p.move_to(kRows, kCols);
+        p.move_to(rows, kCols);
         p.set_attribute(corner.attr);
         p.emit(caps.auto_margin_off);
         p.put(corner);
@@ -303,21 +310,21 @@ void paint_corner(Painter& p, const Frame& cells, const TerminalCapabilities& ca
     } else if (!caps.insert_character.empty()) {
         // Written one column early and pushed into place by inserting its
         // left neighbour in front of it.
-        p.move_to(kRows, kCols - 1);
+        p.move_to(rows, kCols - 1);
         p.put(corner);
-        p.move_to(kRows, kCols - 1);
+        p.move_to(rows, kCols - 1);
         p.emit(caps.insert_character);
-        p.put(cells[kRows - 1][kCols - 2]);
+        p.put(cells[last][kCols - 2]);
     }
     // A terminal that can do none of these keeps its corner as it was.
 }
 
 // How many cells of the row from col on share the cell's character and
 // colours and need writing; the bottom-right cell always stands alone.
-int run_length(const CellRow& cells, const CellRow* shown, int row, int col) {
+int run_length(const CellRow& cells, const CellRow* shown, bool last_row, int col) {
     const Cell& first = cells[static_cast<std::size_t>(col - 1)];
     int n = 1;
-    while (col + n <= kCols && !(row == kRows && col + n == kCols)) {
+    while (col + n <= kCols && !(last_row && col + n == kCols)) {
         const Cell& c = cells[static_cast<std::size_t>(col + n - 1)];
         if (c != first) break;
         if (shows(shown, col + n, c)) break;
@@ -335,10 +342,12 @@ int next_needed(const CellRow& cells, const CellRow* shown, int col) {
 
 // Writes every cell of next that the terminal does not show yet, then puts
 // the cursor in place.
-void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
+// corner: the picture's bottom-right cell is the terminal's, which may
+// scroll it when written.
+void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base, bool corner,
                  const TerminalCapabilities& caps) {
     const Frame& frame = next.cells;
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = 1; row <= next.rows; ++row) {
         const CellRow& cells = frame[static_cast<std::size_t>(row - 1)];
         if (base.unchanged[static_cast<std::size_t>(row - 1)]) continue;
         const CellRow* shown = base.row(row);
@@ -349,15 +358,15 @@ void paint_cells(Painter& p, const ScreenImage& next, const Baseline& base,
                 ++col;
                 continue;
             }
-            if (row == kRows && col == kCols) {
-                paint_corner(p, frame, caps);
+            if (corner && row == next.rows && col == kCols) {
+                paint_corner(p, frame, next.rows, caps);
                 ++col;
                 continue;
             }
             if (caps.back_color_erase && is_blank(caps, cell)) {
                 // Only a run of blanks is measured: measuring every cell's
                 // run would rescan a row of one repeated character at each.
-                const int n = run_length(cells, shown, row, col);
+                const int n = run_length(cells, shown, corner && row == next.rows, col);
                 // Erasing costs its sequence and, when more follows on the
                 // row right after it, a move past the erased cells. Blanks
                 // written up to the last column cost the next row an
@@ -394,9 +403,10 @@ struct Shift {
 };
 
 // The move of a band of rows up that leaves the most changed rows in place,
-// among those the terminal can make; none when no row would be saved.
+// among those the terminal can make; none when no row would be saved. The
+// pictures have rows rows, at the top of a terminal of terminal_rows.
 std::optional<Shift> best_shift(const Frame& last, const Frame& next, const RowMask& changed,
-                                const TerminalCapabilities& caps) {
+                                int rows, int terminal_rows, const TerminalCapabilities& caps) {
     if (!caps.delete_line) return std::nullopt;
     // Row r (1-based) of a frame.
     auto row = [](const Frame& frame, int r) -> const CellRow& {
@@ -408,9 +418,9 @@ std::optional<Shift> best_shift(const Frame& last, const Frame& next, const RowM
     // so that a frame with one changed row costs a few row compares.
     std::array<bool, kRows + 1> worth{};
     bool any = false;
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= rows; ++r) {
         const bool differs = changed[static_cast<std::size_t>(r - 1)];
-        for (int n = 1; differs && r + n <= kRows; ++n) {
+        for (int n = 1; differs && r + n <= rows; ++n) {
             if (!worth[static_cast<std::size_t>(n)] && moved_up(r, n)) {
                 worth[static_cast<std::size_t>(n)] = true;
                 any = true;
@@ -420,21 +430,22 @@ std::optional<Shift> best_shift(const Frame& last, const Frame& next, const RowM
     if (!any) return std::nullopt;
     std::optional<Shift> best;
     int best_saved = 0;
-    for (int n = 1; n < kRows; ++n) {
+    for (int n = 1; n < rows; ++n) {
         if (!worth[static_cast<std::size_t>(n)]) continue;
-        for (int r = 1; r <= kRows - n;) {
+        for (int r = 1; r <= rows - n;) {
             if (!moved_up(r, n)) {
                 ++r;
                 continue;
             }
             const int first = r;
             int saved = 0;
-            for (; r <= kRows - n && moved_up(r, n); ++r)
+            for (; r <= rows - n && moved_up(r, n); ++r)
                 if (changed[static_cast<std::size_t>(r - 1)]) ++saved;
             const Shift shift{first, r - 1 + n, n};
             // Without a scrolling region only a band that reaches the
-            // bottom can be moved: deleting lines pulls up all below.
-            if (!caps.scroll_region && shift.bottom != kRows) continue;
+            // terminal's bottom can be moved: deleting lines pulls up all
+            // below, and brings in lines of unknown colours.
+            if (!caps.scroll_region && shift.bottom != terminal_rows) continue;
             if (saved > best_saved) {
                 best = shift;
                 best_saved = saved;
@@ -446,9 +457,9 @@ std::optional<Shift> best_shift(const Frame& last, const Frame& next, const RowM
 
 // Moves the terminal's rows as the shift says: the lines deleted at the
 // band's top bring blank lines in at its bottom. The cursor is left unknown.
-std::string shift_bytes(const Shift& s) {
+std::string shift_bytes(const Shift& s, int terminal_rows) {
     std::string out;
-    const bool region = s.bottom != kRows;
+    const bool region = s.bottom != terminal_rows;
     if (region) out += "\x1b[" + std::to_string(s.top) + ";" + std::to_string(s.bottom) + "r";
     out += cup(s.top, 1) + csi(s.n, 'M');
     if (region) out += "\x1b[r";
@@ -471,20 +482,28 @@ namespace {
 // Appends to out what brings the terminal's cells and cursor from last to
 // next, given the rows that differ between the two.
 void append_cells(std::string& out, const ScreenImage* last, const ScreenImage& next,
-                  const RowMask& changed, const TerminalCapabilities& caps) {
+                  const RowMask& changed, TerminalSize terminal, const TerminalCapabilities& caps) {
+    const bool corner = terminal.rows == next.rows && terminal.cols == kCols;
     if (last) {
         const std::size_t start = out.size();
         Painter p(caps, next.cells, out);
         p.assume_cursor(last->cursor_row, last->cursor_col);
         Baseline base = Baseline::as_shown(last->cells);
         for (std::size_t r = 0; r < changed.size(); ++r) base.unchanged[r] = !changed[r];
-        paint_cells(p, next, base, caps);
+        paint_cells(p, next, base, corner, caps);
         // A picture moved up by whole rows may cost less drawn by moving
-        // the terminal's rows first.
-        if (const auto shift = best_shift(last->cells, next.cells, changed, caps)) {
-            std::string moved = shift_bytes(*shift);
+        // the terminal's rows first. The lines that brings in reach across
+        // the whole terminal: beside the picture they must come in black,
+        // which takes erasing in colour.
+        const bool beside = terminal.cols > kCols;
+        if (beside && !caps.back_color_erase) return;
+        if (const auto shift =
+                best_shift(last->cells, next.cells, changed, next.rows, terminal.rows, caps)) {
+            std::string moved;
+            if (beside) Painter(caps, next.cells, moved).set_attribute(kOutside);
+            moved += shift_bytes(*shift, terminal.rows);
             Painter q(caps, next.cells, moved);
-            paint_cells(q, next, shifted(last->cells, *shift), caps);
+            paint_cells(q, next, shifted(last->cells, *shift), corner, caps);
             if (moved.size() < out.size() - start) out.replace(start, std::string::npos, moved);
         }
         return;
@@ -494,15 +513,17 @@ void append_cells(std::string& out, const ScreenImage* last, const ScreenImage& 
     out += "\x1b[H";
     Painter p(caps, next.cells, out);
     p.assume_cursor(1, 1);
-    paint_cells(p, next, Baseline::unknown(), caps);
+    paint_cells(p, next, Baseline::unknown(), corner, caps);
 }
 
 } // namespace
 
 std::string render_screen(const ScreenImage* last, const ScreenImage& next,
-                          const TerminalCapabilities& caps) {
+                          const TerminalCapabilities& caps, TerminalSize terminal) {
+    // A picture of another height shares no rows with this one.
+    if (last && last->rows != next.rows) last = nullptr;
     // Each row is compared once, and what follows reads the result.
-    const RowMask changed = last ? changed_rows(last->cells, next.cells) : RowMask{};
+    const RowMask changed = last ? changed_rows(last->cells, next.cells, next.rows) : RowMask{};
     const bool cells_changed =
         std::any_of(changed.begin(), changed.end(), [](bool c) { return c; });
     const bool cursor_moved =
@@ -516,7 +537,8 @@ std::string render_screen(const ScreenImage* last, const ScreenImage& next,
     // the bytes are gathered without moving them.
     out.reserve(last ? 512 : 4096);
     if (hide) out += caps.cursor_invisible;
-    if (!last || cells_changed || cursor_moved) append_cells(out, last, next, changed, caps);
+    if (!last || cells_changed || cursor_moved)
+        append_cells(out, last, next, changed, terminal, caps);
     if (show) out += caps.cursor_normal;
     return out;
 }
@@ -590,12 +612,36 @@ std::string render_too_small(std::string_view notice, int rows, int cols,
     return out;
 }
 
-std::string render_outside(int rows, int cols) {
+std::string render_outside(TerminalSize terminal, int picture_rows,
+                           const TerminalCapabilities& caps) {
+    const int rows = terminal.rows, cols = terminal.cols;
+    if (cols <= kCols && rows <= picture_rows) return {};
     std::string out;
-    if (cols > kCols)
-        for (int r = 1; r <= std::min(rows, kRows); ++r) out += cup(r, kCols + 1) + "\x1b[K";
-    if (rows > kRows) out += cup(kRows + 1, 1) + "\x1b[J";
-    return out.empty() ? out : "\x1b[0m" + out;
+    const Frame none{};
+    Painter(caps, none, out).set_attribute(kOutside);
+    if (caps.back_color_erase) {
+        if (cols > kCols)
+            for (int r = 1; r <= std::min(rows, picture_rows); ++r)
+                out += cup(r, kCols + 1) + "\x1b[K";
+        if (rows > picture_rows) out += cup(picture_rows + 1, 1) + "\x1b[J";
+        return out;
+    }
+    // Erasing would fill with the terminal's default colours: blanks are
+    // written instead, the bottom-right one only where that cannot scroll.
+    const bool corner = caps.eat_newline_glitch || !caps.auto_right_margin;
+    const bool margin_off =
+        !corner && !caps.auto_margin_off.empty() && !caps.auto_margin_on.empty();
+    for (int r = 1; r <= rows; ++r) {
+        const int from = r <= picture_rows ? kCols + 1 : 1;
+        if (from > cols) continue;
+        const bool last = r == rows;
+        const int width = cols - from + 1 - (last && !corner && !margin_off ? 1 : 0);
+        out += cup(r, from);
+        if (last && margin_off) out += caps.auto_margin_off;
+        out.append(static_cast<std::size_t>(width), ' ');
+        if (last && margin_off) out += caps.auto_margin_on;
+    }
+    return out;
 }
 
 std::string render_start(const TerminalCapabilities& caps) {
@@ -638,6 +684,19 @@ ScreenImage image_of(const ScreenModel& model) {
     image.cursor_col = std::min(model.col(), kCols);
     image.cursor_visible = model.cursor_visible();
     return image;
+}
+
+ScreenImage view_of(const ScreenImage& whole, bool last_row_used, int terminal_rows) {
+    if (terminal_rows >= kRows) return whole;
+    ScreenImage view;
+    view.rows = kRows - 1;
+    const int top = last_row_used ? 2 : 1;
+    std::copy(whole.cells.begin() + (top - 1), whole.cells.begin() + (top - 1) + view.rows,
+              view.cells.begin());
+    view.cursor_col = whole.cursor_col;
+    view.cursor_row = std::clamp(whole.cursor_row - (top - 1), 1, view.rows);
+    view.cursor_visible = whole.cursor_visible && whole.cursor_row - (top - 1) == view.cursor_row;
+    return view;
 }
 
 } // namespace vt

@@ -274,7 +274,8 @@ TEST(DriversOnATerminal, AutostartStartsTheDriversByItself) {
 }
 
 // Behind the size notice an unattended station still starts its drivers, and
-// what is typed while they run reaches them, whatever the terminal's size.
+// what is typed while they run reaches them, whatever the terminal's size:
+// also the keys that leave the notice while no command runs.
 TEST(DriversOnATerminal, BehindTheSizeNoticeTheAutostartRunsAndTheCommandGetsItsKeys) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}, {41, "1"}, {43, "20"}}));
@@ -283,22 +284,36 @@ TEST(DriversOnATerminal, BehindTheSizeNoticeTheAutostartRunsAndTheCommandGetsIts
     write_script("bin/reader", "cp velotar.cfg.quiet velotar.cfg\n"
                                ": > started\n"
                                "read -r line\n"
-                               "printf '%s\\n' \"$line\" > typed\n");
+                               "printf '%s\\n' \"$line\" > typed\n"
+                               // Then the quit keys, one byte at a time as typed.
+                               "stty raw -echo\n"
+                               "for n in 1 2 3 4; do\n"
+                               "    dd bs=1 count=1 2>/dev/null >> quit-keys\n"
+                               "    : > got-$n\n"
+                               "done\n");
     PtyOptions o;
     o.path = kProgram;
     o.env = {{"COMSPEC", station.dir.path() + "/bin/reader"}, {"TERM", "xterm-256color"}};
     o.working_dir = station.dir.path();
-    o.rows = 24;
+    o.rows = 23;
     PtyHarness p(o);
     ASSERT_TRUE(p.wait_until(
-        [&] { return p.row_cp437(1).find("(F10 quits)") != std::string::npos; }, kPatience));
+        [&] { return p.row_cp437(1).find("(F10 or Esc quits)") != std::string::npos; }, kPatience));
     ASSERT_TRUE(p.wait_until([] { return exists("started"); }, kPatience))
         << "the autostart counts behind the notice";
     p.send("hello\r");
     ASSERT_TRUE(p.wait_until([&] { return read_file("typed") == "hello\n"; }, kPatience))
         << read_file("typed");
+    // Each key once the one before has arrived: a lone Escape is a key.
+    const std::string quit_keys[] = {"q", "Q", "\x1b", "\x03"};
+    for (int n = 1; n <= 4; ++n) {
+        p.send(quit_keys[n - 1]);
+        ASSERT_TRUE(p.wait_until([&] { return exists("got-" + std::to_string(n)); }, kPatience))
+            << n;
+    }
+    EXPECT_EQ(read_file("quit-keys"), "qQ\x1b\x03");
     ASSERT_TRUE(p.wait_until(
-        [&] { return p.row_cp437(1).find("(F10 quits)") != std::string::npos; }, kPatience));
+        [&] { return p.row_cp437(1).find("(F10 or Esc quits)") != std::string::npos; }, kPatience));
     p.send(xterm::kF10);
     const auto status = p.wait_exit(kPatience);
     ASSERT_TRUE(status);

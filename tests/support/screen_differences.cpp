@@ -15,14 +15,19 @@ bool blank(std::uint8_t ch) {
 
 std::string screen_differences(const TerminalEmulator& term, const Frame& cells, CursorPos cursor,
                                bool characters_exact) {
+    return view_differences(term, cells, 1, kRows, cursor, characters_exact);
+}
+
+std::string view_differences(const TerminalEmulator& term, const Frame& cells, int first, int rows,
+                             CursorPos cursor, bool characters_exact) {
     std::ostringstream out;
     int named = 0;
     auto report = [&](int r, int c, const std::string& what) {
         if (named++ < 8) out << "(" << r << "," << c << ") " << what << "; ";
     };
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= kCols; ++c) {
-            const Cell& cell = cells[r - 1][c - 1];
+            const Cell& cell = cells[static_cast<std::size_t>(r + first - 2)][c - 1];
             const std::uint8_t want = cell.ch == 0 ? ' ' : cell.ch;
             if ((characters_exact || want < 0x80) && term.cell_cp437(r, c) != want)
                 report(r, c, "character " + std::to_string(want));

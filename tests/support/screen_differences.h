@@ -16,6 +16,11 @@ namespace vt::testing {
 // with characters_exact off, only ASCII characters are.
 std::string screen_differences(const TerminalEmulator& term, const Frame& cells, CursorPos cursor,
                                bool characters_exact = true);
+// The same for a terminal of rows rows that shows the screen from row first
+// on (a terminal of 24 rows shows 1 to 24, or 2 to 25); the cursor is the
+// terminal's.
+std::string view_differences(const TerminalEmulator& term, const Frame& cells, int first, int rows,
+                             CursorPos cursor, bool characters_exact = true);
 
 // The screen the program's own logic shows after the keys (each a second
 // after the one before), run headless on the files of the working directory:

@@ -123,6 +123,12 @@ std::string differences(const PtyHarness& term, const ScreenModel& model,
                               {model.row(), std::min(model.col(), kCols)}, characters_exact);
 }
 
+// The same on a terminal of 24 rows, which shows rows 1 to 24 of the model.
+std::string differences_in_24_rows(const PtyHarness& term, const ScreenModel& model) {
+    return view_differences(term.screen(), model.cells(), 1, kRows - 1,
+                            {std::min(model.row(), kRows - 1), std::min(model.col(), kCols)});
+}
+
 // The modes of a fresh pseudo-terminal, as a shell would have them.
 termios fresh_modes() {
     PtyOptions o;
@@ -674,13 +680,13 @@ TEST_F(EndToEnd, NothingIsWrittenWhileIdle) {
 TEST_F(EndToEnd, BehindTheSizeNoticeKeysAreDroppedAndF10QuitsAtOnce) {
     auto p = start_menu();
     const auto notice_only = [&](int rows) {
-        if (!row_has(*p, 1, "80x25") || !row_has(*p, 1, "(F10 quits)")) return false;
+        if (!row_has(*p, 1, "80x24") || !row_has(*p, 1, "(F10 or Esc quits)")) return false;
         for (int r = 2; r <= rows; ++r)
             if (p->row_text(r) != std::string(80, ' ')) return false;
         return !p->cursor_visible() && p->cell_bg_pc(rows, 80) == 0 && p->cell_fg_pc(12, 40) == 7;
     };
-    p->resize(24, 80);
-    ASSERT_TRUE(p->wait_until([&] { return notice_only(24); }, kPatience)) << p->row_text(1);
+    p->resize(23, 80);
+    ASSERT_TRUE(p->wait_until([&] { return notice_only(23); }, kPatience)) << p->row_text(1);
     p->send(xterm::kF1 + xterm::kRight + xterm::kRight + "\r");
     ASSERT_TRUE(p->settle());
     p->resize(25, 80);
@@ -696,24 +702,83 @@ TEST_F(EndToEnd, BehindTheSizeNoticeKeysAreDroppedAndF10QuitsAtOnce) {
     p->send(xterm::kRight);
     ASSERT_TRUE(p->wait_until([&] { return p->row_text(6) != value; }, kPatience));
     ASSERT_TRUE(p->settle());
-    p->resize(24, 80);
-    ASSERT_TRUE(p->wait_until([&] { return notice_only(24); }, kPatience)) << p->row_text(1);
+    p->resize(23, 80);
+    ASSERT_TRUE(p->wait_until([&] { return notice_only(23); }, kPatience)) << p->row_text(1);
     p->send(xterm::kRight + xterm::kF10);
     const auto status = p->wait_exit(kPatience);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
-    EXPECT_TRUE(row_has(*p, 1, "(F10 quits)")) << "no wipe";
+    EXPECT_TRUE(row_has(*p, 1, "(F10 or Esc quits)")) << "no wipe";
     EXPECT_EQ(read_file(dir_.path() + "/velotar.dat"), parameters) << "nothing saved";
     EXPECT_TRUE(p->cursor_visible());
     expect_modes_restored(p->modes());
 }
 
+// The keys that every terminal passes on leave the notice too, at once and
+// with success, as F10 does, whichever dimension is short.
+TEST_F(EndToEnd, TheSizeNoticeEndsTheProgramOnEscapeQAndCtrlC) {
+    const struct {
+        int rows, cols;
+        std::string key;
+    } cases[] = {{25, 79, "\x1b"}, {23, 80, "q"}, {25, 79, "Q"}, {23, 80, "\x03"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.key));
+        Terminal small;
+        small.rows = c.rows;
+        small.cols = c.cols;
+        auto p = start(dir_.path(), small);
+        ASSERT_TRUE(p->wait_until([&] { return row_has(*p, 1, "(F10 or Esc quits)"); }, kPatience))
+            << p->row_text(1);
+        p->send(c.key);
+        const auto status = p->wait_exit(kPatience);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, 0);
+        EXPECT_TRUE(row_has(*p, 1, "(F10 or Esc quits)")) << "no wipe";
+        EXPECT_TRUE(p->cursor_visible());
+        expect_modes_restored(p->modes());
+    }
+}
+
+// A terminal of 24 rows shows the menu from its title bar, in place of the
+// notice, black beside it, and the keys work as on 25 rows.
+TEST_F(EndToEnd, OnATerminalOf24RowsTheMenuShowsAndWorks) {
+    const ScreenModel editor = testing::headless_screen({extended_key(scan::f1)});
+    for (const int cols : {80, 100}) {
+        SCOPED_TRACE(cols);
+        Terminal t;
+        t.rows = kRows - 1;
+        t.cols = cols;
+        auto p = start(dir_.path(), t);
+        ASSERT_TRUE(
+            p->wait_until([&] { return differences_in_24_rows(*p, expected_).empty(); }, kPatience))
+            << differences_in_24_rows(*p, expected_);
+        for (int r = 1; r < kRows; ++r)
+            for (int c = kCols + 1; c <= cols; ++c)
+                ASSERT_EQ(p->cell_bg_pc(r, c), 0) << r << "," << c;
+        p->send(xterm::kF1);
+        ASSERT_TRUE(
+            p->wait_until([&] { return differences_in_24_rows(*p, editor).empty(); }, kPatience))
+            << differences_in_24_rows(*p, editor);
+        p->send("\x1b");
+        ASSERT_TRUE(
+            p->wait_until([&] { return differences_in_24_rows(*p, expected_).empty(); }, kPatience))
+            << differences_in_24_rows(*p, expected_);
+        p->send(xterm::kF10);
+        const auto status = p->wait_exit(kPatience);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, 0);
+        EXPECT_TRUE(row_has(*p, 1, "VELO-TAR")) << "the title bar stays through the wipe";
+    }
+}
+
 TEST_F(EndToEnd, StartsOnATooSmallTerminal) {
     Terminal small;
-    small.rows = 24;
+    small.rows = 23;
     auto p = start(dir_.path(), small);
-    ASSERT_TRUE(p->wait_until([&] { return row_has(*p, 1, "80x25"); }, kPatience));
+    ASSERT_TRUE(p->wait_until([&] { return row_has(*p, 1, "80x24"); }, kPatience));
     p->resize(30, 100);
     ASSERT_TRUE(p->wait_until([&] { return differences(*p, expected_).empty(); }, kPatience))
         << differences(*p, expected_);

@@ -63,17 +63,18 @@ class Tmux {
         return output_of("tmux -u -f /dev/null -S " + shell_quoted(socket_) + " " + args);
     }
 
-    // The program in an 80x25 pane, with TERM as given. Its exit status goes
-    // to dir/velotar.status (one left by an earlier run is removed), and the
-    // pane stays when it ends.
-    bool start(const std::string& dir, const std::string& term) {
+    // The program in a pane of 80 x rows, with TERM as given. Its exit status
+    // goes to dir/velotar.status (one left by an earlier run is removed), and
+    // the pane stays when it ends.
+    bool start(const std::string& dir, const std::string& term, int rows) {
         status_file_ = dir + "/velotar.status";
         std::filesystem::remove(status_file_);
         const std::string command = "env TERM=" + term +
                                     " LANG=C.UTF-8 LC_ALL= COLORTERM= " + shell_quoted(kProgram) +
                                     "; echo $? >" + shell_quoted(status_file_);
-        return run("new-session -d -s p -x 80 -y 25 -c " + shell_quoted(dir) + " " +
-                   shell_quoted(command) + " \\; set-option -w -t p remain-on-exit on") == 0;
+        return run("new-session -d -s p -x 80 -y " + std::to_string(rows) + " -c " +
+                   shell_quoted(dir) + " " + shell_quoted(command) +
+                   " \\; set-option -w -t p remain-on-exit on") == 0;
     }
 
     // The program's exit status once it has ended within the patience.
@@ -107,26 +108,27 @@ class Tmux {
     std::string status_file_;
 };
 
-// Waits until the pane shows the screen; the differences left otherwise.
-std::string wait_for_screen(const Tmux& tmux, const ScreenModel& want) {
+// Waits until a pane of rows rows shows the screen (a pane of 24 rows its
+// rows 1 to 24); the differences left otherwise.
+std::string wait_for_screen(const Tmux& tmux, const ScreenModel& want, int rows) {
     const Frame& cells = want.cells();
-    const CursorPos cursor{want.row(), std::min(want.col(), kCols)};
+    const CursorPos cursor{std::min(want.row(), rows), std::min(want.col(), kCols)};
     std::string diff;
     wait_for([&] {
-        TerminalEmulator term(kRows, kCols);
+        TerminalEmulator term(rows, kCols);
         tmux.capture(term);
-        diff = screen_differences(term, cells, cursor);
+        diff = view_differences(term, cells, 1, rows, cursor);
         return diff.empty();
     });
     return diff;
 }
 
-// Waits until the emulated terminal shows the screen; the differences left
-// otherwise.
-std::string wait_for_screen(PtyHarness& p, const ScreenModel& want) {
+// Waits until the emulated terminal of rows rows shows the screen (one of 24
+// rows its rows 1 to 24); the differences left otherwise.
+std::string wait_for_screen(PtyHarness& p, const ScreenModel& want, int rows = kRows) {
     const auto diff = [&] {
-        return screen_differences(p.screen(), want.cells(),
-                                  {want.row(), std::min(want.col(), kCols)});
+        return view_differences(p.screen(), want.cells(), 1, rows,
+                                {std::min(want.row(), rows), std::min(want.col(), kCols)});
     };
     p.wait_until([&] { return diff().empty(); }, kPatience);
     return diff();
@@ -152,22 +154,26 @@ std::vector<Step> walk() {
     };
 }
 
+// In a pane of 25 rows, and of 24 (a window of 25 rows under tmux's status
+// line), which shows rows 1 to 24.
 TEST(InsideTmux, PaneShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed (tools/setup-deps installs it)";
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     TempDir dir;
     write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
     const std::vector<Step> steps = walk();
-    for (const char* term : {"tmux-256color", "xterm-256color"}) {
-        SCOPED_TRACE(term);
-        Tmux tmux(dir.path(), term);
-        ASSERT_TRUE(tmux.start(dir.path(), term));
-        for (const Step& step : steps) {
-            if (step.tmux_key != nullptr) tmux.keys(step.tmux_key);
-            EXPECT_EQ(wait_for_screen(tmux, step.screen), "") << step.name;
+    for (const int rows : {kRows, kRows - 1}) {
+        for (const char* term : {"tmux-256color", "xterm-256color"}) {
+            SCOPED_TRACE(std::string(term) + " 80x" + std::to_string(rows));
+            Tmux tmux(dir.path(), term + std::to_string(rows));
+            ASSERT_TRUE(tmux.start(dir.path(), term, rows));
+            for (const Step& step : steps) {
+                if (step.tmux_key != nullptr) tmux.keys(step.tmux_key);
+                EXPECT_EQ(wait_for_screen(tmux, step.screen, rows), "") << step.name;
+            }
+            tmux.keys("F10");
+            EXPECT_EQ(tmux.wait_exit(), 0) << "F10 ends the program";
         }
-        tmux.keys("F10");
-        EXPECT_EQ(tmux.wait_exit(), 0) << "F10 ends the program";
     }
 }
 
@@ -178,8 +184,8 @@ std::string location_of(const std::string& program) {
     return path;
 }
 
-// The program inside GNU screen, which itself runs on an emulated xterm: what
-// screen draws there must be the program's screen.
+// The program inside GNU screen, which itself runs on an emulated xterm of 25
+// rows, and of 24: what screen draws there must be the program's screen.
 TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     const std::string screen_path = location_of("screen");
     if (screen_path.empty())
@@ -201,42 +207,44 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
         // Claims erase with the background colour, which screen does not do.
         {"xterm-256color", "truecolor", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.term) + " " + c.colorterm);
-        const std::string session = "velotar-test-" + std::to_string(getpid());
-        // The session ends with the program; one left by a failure is ended.
-        struct Quit {
-            std::string command;
-            ~Quit() { std::system(command.c_str()); }
-        } quit{"SCREENDIR=" + shell_quoted(sockets) + " screen -S " + session +
-               " -X quit >/dev/null 2>&1"};
-        PtyOptions o;
-        o.path = screen_path;
-        o.args = {"-c",
-                  "/dev/null",
-                  "-S",
-                  session,
-                  "sh",
-                  "-c",
-                  std::string("env TERM=") + c.term + " COLORTERM=" + c.colorterm +
-                      " LANG=C.UTF-8 LC_ALL= " + shell_quoted(kProgram)};
-        o.env = {{"TERM", "xterm-256color"},
-                 {"SCREENDIR", sockets},
-                 {"LANG", "C.UTF-8"},
-                 {"LC_ALL", ""},
-                 {"STY", ""},
-                 {"TMUX", ""},
-                 {"COLORTERM", ""}};
-        o.working_dir = dir.path();
-        o.bold_is_bright = c.bright_by_bold;
-        PtyHarness p(o);
-        for (const Step& step : steps) {
-            p.send(step.bytes);
-            EXPECT_EQ(wait_for_screen(p, step.screen), "") << step.name;
+    for (const int rows : {kRows, kRows - 1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.term) + " " + c.colorterm + " 80x" + std::to_string(rows));
+            const std::string session = "velotar-test-" + std::to_string(getpid());
+            // The session ends with the program; one left by a failure is ended.
+            struct Quit {
+                std::string command;
+                ~Quit() { std::system(command.c_str()); }
+            } quit{"SCREENDIR=" + shell_quoted(sockets) + " screen -S " + session +
+                   " -X quit >/dev/null 2>&1"};
+            PtyOptions o;
+            o.path = screen_path;
+            o.args = {"-c",
+                      "/dev/null",
+                      "-S",
+                      session,
+                      "sh",
+                      "-c",
+                      std::string("env TERM=") + c.term + " COLORTERM=" + c.colorterm +
+                          " LANG=C.UTF-8 LC_ALL= " + shell_quoted(kProgram)};
+            o.env = {{"TERM", "xterm-256color"},
+                     {"SCREENDIR", sockets},
+                     {"LANG", "C.UTF-8"},
+                     {"LC_ALL", ""},
+                     {"STY", ""},
+                     {"TMUX", ""},
+                     {"COLORTERM", ""}};
+            o.working_dir = dir.path();
+            o.bold_is_bright = c.bright_by_bold;
+            o.rows = rows;
+            PtyHarness p(o);
+            for (const Step& step : steps) {
+                p.send(step.bytes);
+                EXPECT_EQ(wait_for_screen(p, step.screen, rows), "") << step.name;
+            }
+            p.send(xterm::kF10);
+            EXPECT_TRUE(p.wait_exit(kPatience));
         }
-        p.send(xterm::kF10);
-        EXPECT_TRUE(p.wait_exit(kPatience));
-    }
 }
 
 // A mosh server on the loopback address running the program in dir; ended
@@ -311,7 +319,7 @@ TEST(BehindMosh, ClientShowsTheMenuTheGreetingsTheEditorAndAResizeCellByCell) {
     }
     // Too small for a moment: the notice, then the menu again, with nothing
     // of the notice left over.
-    p.resize(24, 80);
+    p.resize(23, 80);
     EXPECT_TRUE(p.wait_until(
         [&] { return p.row_text(1).find("Please make this terminal") != std::string::npos; },
         kPatience))

@@ -91,8 +91,8 @@ TEST(TerminalPresenter, TooSmallShowsOnlyTheNoticeAndComesBackWhole) {
     r.presenter.resize({20, 60});
     r.term.resize(20, 60);
     r.flush();
-    EXPECT_NE(r.term.row_text(1).find("80x25"), std::string::npos);
-    EXPECT_EQ(r.term.row_text(2).substr(0, 12), "(F10 quits) ");
+    EXPECT_NE(r.term.row_text(1).find("80x24"), std::string::npos);
+    EXPECT_EQ(r.term.row_text(2).substr(0, 19), "(F10 or Esc quits) ");
     for (int row = 3; row <= 20; ++row)
         EXPECT_EQ(r.term.row_text(row), std::string(60, ' ')) << row;
     EXPECT_FALSE(r.term.cursor_visible());
@@ -107,6 +107,40 @@ TEST(TerminalPresenter, TooSmallShowsOnlyTheNoticeAndComesBackWhole) {
     EXPECT_EQ(r.term.row_text(1).substr(0, 10), "first row ");
     EXPECT_EQ(r.term.row_text(2).substr(0, 11), "second row ");
     EXPECT_EQ(r.term.cursor(), (CursorPos{3, 1}));
+}
+
+// Beside and below the screen a larger terminal is black, whatever its
+// profile's background, and that costs bytes once per resize, not per frame.
+TEST(TerminalPresenter, CellsBeyondTheScreenAreBlackAndClearedOncePerResize) {
+    Rig r;
+    r.presenter.resize({30, 100});
+    r.term.resize(30, 100);
+    r.term.feed("\x1b[47m\x1b[2J\x1b[0m"); // a white profile
+    r.model.screen_mode(0);
+    r.model.print("menu");
+    const auto black_beyond = [&](int rows, int cols) {
+        for (int row = 1; row <= rows; ++row)
+            for (int col = row > kRows ? 1 : kCols + 1; col <= cols; ++col)
+                if (r.term.cell_bg_pc(row, col) != 0) return false;
+        return true;
+    };
+    const std::string beside = "\x1b[1;81H"; // where the clearing starts
+    r.presenter.present(r.model);
+    EXPECT_NE(r.out.text.find(beside), std::string::npos);
+    r.flush();
+    EXPECT_TRUE(black_beyond(30, 100));
+    for (int i = 0; i < 3; ++i) {
+        r.model.print("more");
+        r.presenter.present(r.model);
+    }
+    EXPECT_EQ(r.out.text.find(beside), std::string::npos) << "not per frame";
+    r.flush();
+    r.presenter.resize({32, 120});
+    r.term.resize(32, 120);
+    EXPECT_NE(r.out.text.find(beside), std::string::npos);
+    r.flush();
+    EXPECT_TRUE(black_beyond(32, 120));
+    EXPECT_EQ(r.term.row_text(2).substr(0, 5), "more ");
 }
 
 TEST(TerminalPresenter, LeaveBytesFollowTheCursor) {
@@ -176,7 +210,7 @@ TEST(TerminalPresenter, CursorIsHiddenFromTheFirstPaintOnAndShownWhereTheModelAs
     term.feed(out.writes.back());
     EXPECT_FALSE(term.cursor_visible());
     // Below the size notice too, the way out shows the cursor.
-    presenter.resize({24, 80});
+    presenter.resize({23, 80});
     presenter.leave();
     EXPECT_TRUE(out.writes.back().ends_with(caps.cursor_normal));
 }

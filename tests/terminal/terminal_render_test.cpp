@@ -391,8 +391,9 @@ TEST_P(RendersOn, SizeNoticeCoversTheWholeTerminalIn7On0WithoutACursor) {
         int rows, cols;
         std::vector<std::string> lines;
     } cases[] = {
-        {24, 80, {"Please make this terminal at least 80x25 (it is 80x24). (F10 quits)"}},
-        {25, 40, {"Please make this terminal at least", "80x25 (it is 40x25). (F10 quits)"}},
+        {23, 80, {"Please make this terminal at least 80x24 (it is 80x23). (F10 or Esc quits)"}},
+        {25, 79, {"Please make this terminal at least 80x24 (it is 79x25). (F10 or Esc quits)"}},
+        {25, 40, {"Please make this terminal at least", "80x24 (it is 40x25). (F10 or Esc quits)"}},
         {1, 30, {"Please make this terminal at"}},
     };
     for (const auto& c : cases) {
@@ -458,24 +459,47 @@ TEST(Render, TooSmallNoticeStaysOutOfTheLastColumnAtEveryWidth) {
         }
         // Where every word fits on a row, the whole notice shows.
         if (cols > 8) {
-            EXPECT_EQ(text, "Please make this terminal at least 80x25 (it is " +
-                                std::to_string(cols) + "x24). (F10 quits)");
+            EXPECT_EQ(text, "Please make this terminal at least 80x24 (it is " +
+                                std::to_string(cols) + "x24). (F10 or Esc quits)");
         }
         EXPECT_EQ(term.scrolled_lines(), 0);
     }
 }
 
-TEST(Render, ATerminalLargerThanTheScreenIsBlankOutsideIt) {
-    for (const auto& [rows, cols] : {std::pair{30, 80}, std::pair{25, 100}, std::pair{40, 132}}) {
-        SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
-        TerminalEmulator term(rows, cols);
-        term.feed(std::string(static_cast<std::size_t>(rows * cols - 1), 'x'));
-        term.feed(render_outside(rows, cols) +
-                  render_screen(nullptr, menu_like_image(), xterm_capabilities()));
-        for (int r = 1; r <= rows; ++r)
-            for (int c = r > kRows ? 1 : kCols + 1; c <= cols; ++c)
-                EXPECT_EQ(term.cell_char(r, c), U' ') << r << "," << c;
-        EXPECT_EQ(term.cell_char(2, 1), U' ');
+// Whatever the terminal's own background (xterm's reverse profile, a white
+// one), the cells beside and below the picture are black, as the PC's
+// border, also after rows were moved.
+TEST_P(RendersOn, ATerminalLargerThanThePictureIsBlackOutsideIt) {
+    const struct {
+        TerminalSize terminal;
+        int picture_rows;
+    } cases[] = {{{30, 80}, 25}, {{25, 100}, 25}, {{40, 132}, 25}, {{24, 100}, 24}};
+    for (const auto& c : cases) {
+        const int rows = c.terminal.rows, cols = c.terminal.cols;
+        SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+        TerminalEmulator term(rows, cols, GetParam().bold_is_bright);
+        term.feed("\x1b[44m" + std::string(static_cast<std::size_t>(rows * cols - 1), 'x'));
+        ScreenImage image = menu_like_image();
+        image.rows = c.picture_rows;
+        image.cursor_row = std::min(image.cursor_row, image.rows);
+        term.feed(render_outside(c.terminal, c.picture_rows, GetParam().caps) +
+                  render_screen(nullptr, image, GetParam().caps, c.terminal));
+        // The picture's rows moved up, as a wipe does, in the current colours.
+        const ScreenImage moved = moved_up(image, 2, image.rows, 3, Cell{' ', 0x1e});
+        const std::string bytes = render_screen(&image, moved, GetParam().caps, c.terminal);
+        term.feed(bytes);
+        // Lines deleted beside the picture would come in in the terminal's
+        // own colours where it cannot erase in colour (which this emulator
+        // always does).
+        if (!GetParam().caps.back_color_erase && cols > kCols) {
+            EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9]*M")));
+        }
+        for (int r = 1; r <= rows; ++r) {
+            for (int col = r > c.picture_rows ? 1 : kCols + 1; col <= cols; ++col) {
+                ASSERT_EQ(term.cell_char(r, col), U' ') << r << "," << col;
+                ASSERT_EQ(term.cell_bg_pc(r, col), 0) << r << "," << col;
+            }
+        }
         EXPECT_EQ(term.scrolled_lines(), 0);
     }
 }
