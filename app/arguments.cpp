@@ -13,7 +13,7 @@ constexpr std::string_view kUsage =
     "The start menu of a packet-radio station: it keeps the start parameters of\n"
     "the drivers PCTNC and TFPCX, shows them in two panels, lets you change and\n"
     "save them, and starts the drivers with one key or by itself after a\n"
-    "countdown. Run it without arguments in a terminal of at least 80x25.\n"
+    "countdown. Run it without arguments in a terminal of at least 80x24.\n"
     "\n"
     "Files, in the current directory:\n"
     "  velotar.cfg  the menu's settings; written with defaults on the first\n"
@@ -28,7 +28,8 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
-    "Manual: man velotar, man 5 velotar.cfg, man velotar-cmd\n";
+    "Manual: man velotar, man 5 velotar.cfg, man velotar-cmd\n"
+    "If the terminal keeps F1 or F10: \"Keys the terminal keeps\" in man velotar.\n";
 
 constexpr std::string_view kVersion = "velotar (VELO-TAR) " VELOTAR_VERSION "\n";
 
