@@ -11,9 +11,9 @@
 // 24, or rows 2 to 25 while the model says row 25 is used (a command, or a
 // notice over its screen). A terminal smaller than kSmallestTerminal shows
 // the program's size notice instead until it is large enough again; the
-// model is kept meanwhile. Cells beyond the picture are black. The terminal's cursor
-// shows only where the model asks for it (a running command), and again
-// when the program leaves.
+// model is kept meanwhile. Cells beyond the picture are black. The
+// terminal's cursor shows only where the model asks for it (a running
+// command), and again when the program leaves.
 
 #include "console/platform.h"
 #include "console/screen_model.h"
