@@ -168,7 +168,8 @@ class InXterm {
     bool press(const std::string& key) const {
         const std::string window = xdotool("search --class xterm");
         if (window.empty()) return false;
-        return std::system(("DISPLAY=" + display_ + " xdotool windowfocus --sync " +
+        // Bounded: a window that never takes the focus fails the press.
+        return std::system(("DISPLAY=" + display_ + " timeout 5 xdotool windowfocus --sync " +
                             window.substr(0, window.find('\n')) + " key " + key +
                             " >/dev/null 2>&1")
                                .c_str()) == 0;
