@@ -88,7 +88,17 @@ class VirtualDisplay {
             number.push_back(c);
         }
         close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
+        if (number.empty()) return;
+        // Said ready is not always ready for every client: the display is
+        // taken once it answers one.
+        while (std::chrono::steady_clock::now() < until) {
+            if (std::system(("DISPLAY=:" + number + " xdotool getdisplaygeometry >/dev/null 2>&1")
+                                .c_str()) == 0) {
+                name_ = ":" + number;
+                return;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
     }
     // ":N", or "" when no server runs.
     const std::string& name() const { return name_; }
