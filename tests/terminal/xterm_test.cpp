@@ -60,6 +60,13 @@ class Child {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    // Whether it has ended; it is waited for then.
+    bool ended() {
+        if (pid_ <= 0) return true;
+        if (waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        return true;
+    }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
@@ -158,6 +165,11 @@ class InXterm {
   public:
     InXterm(const std::string& display, const std::string& dir) : display_(display), dir_(dir) {}
 
+    // Whether xterm ended before the program did: it could not open the
+    // display (seen now and then on a busy machine, though the server had
+    // answered a client just before).
+    bool lost() { return xterm_ && xterm_->ended() && read_file(dir_ + "/velotar.status").empty(); }
+
     void start() {
         const std::string command =
             shell_quoted(kProgram) + "; echo $? >" + shell_quoted(dir_ + "/velotar.status");
@@ -249,9 +261,12 @@ TEST(InXterm, AtItsDefault80x24TheMenuShowsAndF10Quits) {
     InXterm xterm(display.name(), dir.path());
     xterm.start();
     std::string diff = "nothing printed";
+    int starts = 1;
     const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (!diff.empty() && std::chrono::steady_clock::now() < until)
+    while (!diff.empty() && std::chrono::steady_clock::now() < until) {
+        if (xterm.lost() && starts++ < 3) xterm.start();
         diff = differences(xterm.shown(), menu);
+    }
     EXPECT_EQ(diff, "") << "the menu from its title bar";
     ASSERT_TRUE(xterm.press("F10"));
     EXPECT_EQ(xterm.wait_exit(), 0) << "F10 ends the program";
