@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "console/numbers.h"
+#include "console/run_error.h"
 #include "launch/driver_start.h"
 #include "screens/main_screen.h"
 #include "settings/config_file.h"
@@ -13,7 +14,12 @@
 
 namespace vt {
 
-App::App(Platform platform) : console_(platform) {}
+App::App(Platform platform) : console_(platform) {
+    // A failure while a handler is at work (the default files cannot be
+    // written, say) shows its code on the program's own screen, not a bare
+    // message.
+    console_.register_final_screen([this](int code) { unknown_error_screen(code); });
+}
 
 int App::run() {
     // No save runs before the first key: the look through the folder for
@@ -133,6 +139,9 @@ void App::unknown_error_screen(int code) {
     console_.console_color(7);
     console_.console_print_inline("Unknown error: ");
     console_.console_print_number(code);
+    // Which file failed, where a file did: the code alone does not say.
+    if (!console_.failed_file().empty())
+        console_.console_print(console_.failed_file() + ": " + std::string(standard_message(code)));
     console_.end_program(ExitStatus::failure);
 }
 

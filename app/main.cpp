@@ -70,6 +70,10 @@ int run_on_terminal() {
         std::fprintf(stderr, "velotar: %s\n", vt::kAnotherMenuRuns);
         return 1;
     }
+    if (lock.state() == vt::FileLock::State::refused) {
+        std::fprintf(stderr, "velotar: %s\n", vt::lock_refusal(lock).c_str());
+        return 1;
+    }
     const vt::MenuSizeNotice notice;
     vt::TerminalSession session(notice);
     vt::PtyCommandRunner commands(session.display(), session.command_keys(), session.input_fd(),

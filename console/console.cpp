@@ -188,10 +188,21 @@ void Console::register_error_handler(std::function<void(int)> handler) {
     error_handler_ = std::move(handler);
 }
 
+void Console::register_final_screen(std::function<void(int)> screen) {
+    final_screen_ = std::move(screen);
+}
+
 void Console::dispatch_failure(const RunError& failure) {
-    if (!error_handler_ || handling_) end_with_standard_message(failure.code());
-    handling_ = true;
-    error_handler_(failure.code());
+    failed_file_ = failure.file();
+    if (!error_handler_ || handling_) {
+        if (!final_screen_ || final_screen_drawn_) end_with_standard_message(failure.code());
+        handling_ = true;
+        final_screen_drawn_ = true;
+        final_screen_(failure.code());
+    } else {
+        handling_ = true;
+        error_handler_(failure.code());
+    }
     end_program(ExitStatus::failure);
 }
 

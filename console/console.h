@@ -100,10 +100,18 @@ class Console {
 
     // ---- failures ----
     void register_error_handler(std::function<void(int)> handler);
+    // The program's own screen for a failure that reaches no handler (none
+    // is registered, or one is at work already): it shows the code and ends
+    // the program. A failure while it is drawn ends with the standard
+    // message.
+    void register_final_screen(std::function<void(int)> screen);
     void leave_handling_state() { handling_ = false; }
     // Passes a failure to the registered handler, or, with none registered or
-    // in the handling state, ends the program with the standard message.
+    // in the handling state, to the final screen (without one, the program
+    // ends with the standard message).
     [[noreturn]] void dispatch_failure(const RunError& failure);
+    // The file the failure being handled concerns, or "".
+    const std::string& failed_file() const { return failed_file_; }
     // Ends the program with the standard message for code, whatever handler
     // is registered: for failures no handler could work through, such as
     // memory running out.
@@ -152,6 +160,9 @@ class Console {
 
     std::function<void(int)> error_handler_;
     bool handling_ = false;
+    std::function<void(int)> final_screen_;
+    bool final_screen_drawn_ = false;
+    std::string failed_file_;
 
     std::function<void()> first_wait_work_;
 };

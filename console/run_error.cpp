@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace vt {
 
@@ -60,6 +61,10 @@ constexpr ErrnoCode kErrnoCodes[] = {
 RunError::RunError(int code)
     : std::runtime_error(std::string(standard_message(code))), code_(code) {}
 
+RunError::RunError(int code, std::string file)
+    : std::runtime_error(file + ": " + std::string(standard_message(code))), code_(code),
+      file_(std::move(file)) {}
+
 std::string_view standard_message(int code) {
     for (const auto& m : kMessages)
         if (m.code == code) return m.text;
@@ -74,6 +79,10 @@ int code_from_errno(int err) {
 
 void raise_errno(int err) {
     throw RunError(code_from_errno(err));
+}
+
+void raise_errno(int err, const std::string& file) {
+    throw RunError(code_from_errno(err), file);
 }
 
 } // namespace vt

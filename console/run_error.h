@@ -4,6 +4,7 @@
 // program's registered error handler turns into what happens next.
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace vt {
@@ -29,10 +30,15 @@ inline constexpr int path_not_found = 76;
 class RunError : public std::runtime_error {
   public:
     explicit RunError(int code);
+    // A failure of the file of that name, which the error screen names.
+    RunError(int code, std::string file);
     int code() const { return code_; }
+    // The file the failure concerns, or "".
+    const std::string& file() const { return file_; }
 
   private:
     int code_;
+    std::string file_;
 };
 
 // The standard message for a code ("File not found"); unknown codes give
@@ -42,7 +48,8 @@ std::string_view standard_message(int code);
 // The code for an errno value from a failed file or process operation.
 int code_from_errno(int err);
 
-// Raises the RunError for errno value err.
+// Raises the RunError for errno value err; with a file's name, of that file.
 [[noreturn]] void raise_errno(int err);
+[[noreturn]] void raise_errno(int err, const std::string& file);
 
 } // namespace vt

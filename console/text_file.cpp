@@ -19,23 +19,23 @@ namespace {
 
 constexpr std::size_t kBufferSize = 65536;
 
-void write_all(int fd, std::string_view data) {
+void write_all(int fd, std::string_view data, const std::string& name) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            raise_errno(errno);
+            raise_errno(errno, name);
         }
         data.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
-void write_line_to(int fd, std::string_view text) {
+void write_line_to(int fd, std::string_view text, const std::string& name) {
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text);
     line.append("\r\n");
-    write_all(fd, line);
+    write_all(fd, line, name);
 }
 
 // Only bytes in a regular file are a file to the program: a pipe may never
@@ -67,10 +67,10 @@ InputFile::InputFile(const std::string& name)
     // Without O_NONBLOCK a pipe of that name would hold the open until some
     // writer came; only a regular file is read as one.
     fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) raise_errno(errno);
+    if (fd_ < 0) raise_errno(errno, name);
     if (const int err = regular_file_error(fd_); err != 0) {
         close();
-        throw RunError(err);
+        throw RunError(err, name);
     }
 }
 
@@ -217,33 +217,41 @@ double leading_number(std::string_view f) {
 
 OutputFile OutputFile::open_for_appending(const std::string& name) {
     const int fd = open_append(name, 0);
-    if (fd < 0) raise_errno(errno);
-    OutputFile file(fd);
-    if (const int err = regular_file_error(fd); err != 0) throw RunError(err);
+    if (fd < 0) raise_errno(errno, name);
+    OutputFile file(fd, name);
+    if (const int err = regular_file_error(fd); err != 0) throw RunError(err, name);
     return file;
 }
 
 OutputFile OutputFile::create_afresh(const std::string& name) {
     // 1. Open for appending and close: creates the file when it is missing,
-    //    so that the delete cannot fail for want of one. A link or a pipe of
-    //    that name is there already and is left for the delete.
-    if (const int fd = open_append(name, 0); fd >= 0) {
-        ::close(fd);
-    } else if (errno != ELOOP && errno != ENXIO) {
-        raise_errno(errno);
+    //    so that the delete cannot fail for want of one. Only where a
+    //    regular file or nothing stands: anything else (a link, a pipe, a
+    //    device, a directory) is never opened and is left for the delete.
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+        if (const int fd = open_append(name, 0); fd >= 0) {
+            ::close(fd);
+        } else if (errno != ELOOP && errno != ENXIO) {
+            // Whatever took the name meanwhile is left for the delete too.
+            raise_errno(errno, name);
+        }
     }
-    // 2. Delete: removes a link itself, never what it points to.
+    // 2. Delete: removes a link itself, never what it points to. What cannot
+    //    be deleted (a directory, another user's link in a sticky folder)
+    //    fails, naming the file.
     delete_file(name);
     // 3. Open for appending: the name was just freed, so anything found there
     //    now was put there meanwhile and is not written through.
     const int fd = open_append(name, O_EXCL);
-    if (fd < 0) raise_errno(errno);
-    OutputFile file(fd);
-    if (const int err = regular_file_error(fd); err != 0) throw RunError(err);
+    if (fd < 0) raise_errno(errno, name);
+    OutputFile file(fd, name);
+    if (const int err = regular_file_error(fd); err != 0) throw RunError(err, name);
     return file;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) {
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd_(other.fd_), name_(std::move(other.name_)) {
     other.fd_ = -1;
 }
 
@@ -252,19 +260,19 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write_line(std::string_view text) {
-    if (fd_ < 0) throw RunError(error_code::bad_file_number);
-    write_line_to(fd_, text);
+    if (fd_ < 0) throw RunError(error_code::bad_file_number, name_);
+    write_line_to(fd_, text, name_);
 }
 
 void OutputFile::close() {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) raise_errno(errno);
+    if (::close(fd) != 0 && errno != EINTR) raise_errno(errno, name_);
 }
 
 void delete_file(const std::string& name) {
-    if (::unlink(name.c_str()) != 0) raise_errno(errno);
+    if (::unlink(name.c_str()) != 0) raise_errno(errno, name);
 }
 
 bool file_exists(const std::string& name) {
@@ -310,19 +318,26 @@ Place place_of(const std::string& path) {
 }
 
 // Gives the temporary file the target's name: over what is there, or only
-// where nothing is. Returns 0 or the errno.
+// where no regular file is. Returns 0 or the errno.
 int put_in_place(const std::string& temp, const std::string& target,
                  AtomicFileWriter::Existing existing) {
     if (existing == AtomicFileWriter::Existing::replace)
         return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL) return errno;
-    // A file system that cannot rename without replacing: a second name made
-    // only where none is, then the temporary one dropped.
-    if (::link(temp.c_str(), target.c_str()) != 0) return errno;
-    ::unlink(temp.c_str());
-    return 0;
+    int err = 0;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0)
+        err = errno;
+    if (err == EINVAL) {
+        // A file system that cannot rename without replacing: a second name
+        // made only where none is, then the temporary one dropped.
+        err = ::link(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+        if (err == 0) ::unlink(temp.c_str());
+    }
+    // Only a regular file is kept: a link (one to nowhere, say), a pipe or a
+    // device under the name is none, and is replaced as a save replaces it.
+    struct stat st {};
+    if (err == EEXIST && !(::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)))
+        return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    return err;
 }
 
 } // namespace
@@ -333,7 +348,7 @@ AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(targe
         // mkstemp creates with O_EXCL: never through a link of that name.
         std::string pattern = target_ + std::string(kTempSuffix);
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) raise_errno(errno);
+        if (fd_ < 0) raise_errno(errno, target_);
         temp_ = pattern;
         // The lock, held until the file is renamed or removed, marks it as
         // being written; remove_leftovers of another save takes only files
@@ -361,7 +376,7 @@ void AtomicFileWriter::discard() noexcept {
 
 void AtomicFileWriter::write_line(std::string_view text) {
     try {
-        write_line_to(fd_, text);
+        write_line_to(fd_, text, target_);
     } catch (...) {
         discard();
         throw;
@@ -369,7 +384,7 @@ void AtomicFileWriter::write_line(std::string_view text) {
 }
 
 void AtomicFileWriter::commit(Existing existing) {
-    if (fd_ < 0) throw RunError(error_code::bad_file_number);
+    if (fd_ < 0) throw RunError(error_code::bad_file_number, target_);
     int err = 0;
     if (::fsync(fd_) != 0) err = errno;
     // Renamed while still open and locked, so that no other save takes it
@@ -377,7 +392,7 @@ void AtomicFileWriter::commit(Existing existing) {
     if (err == 0) err = put_in_place(temp_, target_, existing);
     if (err != 0) {
         discard();
-        raise_errno(err);
+        raise_errno(err, target_);
     }
     temp_.clear();
     // The data reached the disk with fsync: closing can lose nothing more.
@@ -417,21 +432,115 @@ void AtomicFileWriter::remove_leftovers(const std::string& target) {
 
 // ---- locks -----------------------------------------------------------------
 
+namespace {
+
+// What stands under a name, in words for the operator.
+const char* kind_of(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "a file";
+}
+
+// Whether the folder refuses the program a new entry: the only place where
+// the program runs without a lock, as it can save and start nothing there.
+bool folder_not_writable(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EROFS);
+}
+
+// Holds an exclusive lock on a folder while it lives, where the folder can
+// be locked at all.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+// Looks at the name before one that has changed at every look is refused:
+// only something swapped under it over and over gets that far.
+constexpr int kLockLooks = 100;
+
+} // namespace
+
 FileLock::FileLock(const std::string& name) {
+    for (int look = 0; look < kLockLooks; ++look)
+        if (try_once(name)) return;
+    refuse("keeps changing", 0);
+}
+
+bool FileLock::refuse(std::string reason, int err) {
+    state_ = State::refused;
+    refusal_ = std::move(reason);
+    error_ = err;
+    return true;
+}
+
+bool FileLock::try_once(const std::string& name) {
+    struct stat st {};
+    const bool stands = ::lstat(name.c_str(), &st) == 0;
+    if (stands && !S_ISREG(st.st_mode)) return !replace(name);
+
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
     // One that someone else made and only they may write is locked all the
     // same: a lock needs no right to write.
     if (fd_ < 0 && (errno == EACCES || errno == EROFS))
         fd_ = ::open(name.c_str(), O_RDONLY | kFlags);
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+        const int err = errno;
+        // Something else took the name meanwhile: look again.
+        if (err == ELOOP || err == ENXIO || err == EISDIR) return false;
+        if (!folder_not_writable(place_of(name).folder))
+            return refuse(stands ? "is a file that cannot be opened" : "cannot be made", err);
+        state_ = State::unavailable;
+        return true;
+    }
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
         state_ = State::held;
-        return;
+        return true;
     }
-    if (errno == EWOULDBLOCK) state_ = State::held_elsewhere;
+    state_ = errno == EWOULDBLOCK ? State::held_elsewhere : State::unavailable;
     ::close(fd_);
     fd_ = -1;
+    return true;
+}
+
+bool FileLock::replace(const std::string& name) {
+    const std::string folder = place_of(name).folder;
+    // Under the folder's lock, what stands there is looked at again: another
+    // process may have put its lock file in place meanwhile, which must not
+    // be removed.
+    const FolderLock one_at_a_time(folder);
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    if (folder_not_writable(folder)) {
+        state_ = State::unavailable;
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) return !refuse("is a directory", 0);
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+        return !refuse(std::string("is ") + kind_of(st.st_mode) + " that cannot be replaced",
+                       errno);
+    return true;
 }
 
 FileLock::~FileLock() {

@@ -1,7 +1,8 @@
 #pragma once
 // Text files as the PC program sees them: bytes (code page 437, never
 // converted), lines ended by carriage return and line feed. Every failure
-// raises RunError with the code mapped from errno.
+// raises RunError with the code mapped from errno and the name of the file
+// it concerns.
 //
 // Only regular files are files here: a pipe, a device or a socket of that
 // name fails as a directory does (Path/File access error), and opening never
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vt {
 
@@ -66,9 +68,11 @@ class OutputFile {
     static OutputFile open_for_appending(const std::string& name);
     // The PC program's way of making a file afresh: open for appending and
     // close, delete, open for appending again, so that nothing an earlier file
-    // of that name held survives. No step goes through a symbolic link or
-    // waits on a pipe: such a name is deleted like a stale file, and the new
-    // file is created only where nothing of that name exists.
+    // of that name held survives. No step goes through a symbolic link, opens
+    // a device or waits on a pipe: whatever stands under the name but a
+    // regular file is deleted like a stale file, and the new file is created
+    // only where nothing of that name exists. What cannot be deleted (a
+    // directory) fails.
     static OutputFile create_afresh(const std::string& name);
     ~OutputFile();
     OutputFile(OutputFile&& other) noexcept;
@@ -80,8 +84,9 @@ class OutputFile {
     void close();
 
   private:
-    explicit OutputFile(int fd) : fd_(fd) {}
+    OutputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     int fd_ = -1;
+    std::string name_;
 };
 
 // Deletes the file; RunError 53 when it does not exist.
@@ -99,7 +104,9 @@ bool file_exists(const std::string& name);
 class AtomicFileWriter {
   public:
     // What commit does to a target that exists by then: replace it, or keep
-    // it and fail (Path/File access error) without putting the file in place.
+    // a regular file there and fail (Path/File access error) without putting
+    // the file in place; anything else under the name (a link, a pipe) is no
+    // file to keep and is replaced. A directory is never replaced.
     enum class Existing { replace, keep };
 
     explicit AtomicFileWriter(std::string target);
@@ -123,15 +130,19 @@ class AtomicFileWriter {
 
 // An exclusive advisory lock (flock) on a file, held while the object lives
 // and dropped by the kernel when the process ends, however it ends. The file
-// is made where missing (never through a symbolic link, never waiting on a
-// pipe) and left in place; its descriptor is not inherited by programs the
-// process starts.
+// is made where missing and left in place; its descriptor is not inherited by
+// programs the process starts. Whatever stands under the name that is not a
+// regular file (a link, a pipe, a socket, a device) is never opened: it is
+// replaced by the lock file where the folder allows it. A directory is never
+// removed. Replacements are made one at a time (a lock on the folder itself),
+// so that of processes racing for the name one holds the lock.
 class FileLock {
   public:
     enum class State {
         held,
         held_elsewhere, // another process holds it
-        unavailable,    // the file cannot be opened or locked at all
+        unavailable,    // the folder cannot be written: no lock file can be made
+        refused,        // something stands under the name that is no lock file and stays
     };
     explicit FileLock(const std::string& name);
     ~FileLock();
@@ -139,10 +150,25 @@ class FileLock {
     FileLock& operator=(const FileLock&) = delete;
 
     State state() const { return state_; }
+    // When refused: what is wrong with the name, as the end of a sentence
+    // that begins with it ("is a directory", "is a symbolic link that cannot
+    // be replaced", "cannot be made"), and the errno of what failed, or 0.
+    const std::string& refusal() const { return refusal_; }
+    int error() const { return error_; }
 
   private:
+    // One look at the name; false to look again.
+    bool try_once(const std::string& name);
+    // Replaces what lstat found under the name; false when it stays.
+    bool replace(const std::string& name);
+
+    // Ends the look: refused for that reason.
+    bool refuse(std::string reason, int err);
+
     int fd_ = -1;
     State state_ = State::unavailable;
+    std::string refusal_;
+    int error_ = 0;
 };
 
 } // namespace vt

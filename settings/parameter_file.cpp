@@ -76,9 +76,13 @@ void remove_unfinished_saves() {
 }
 
 void write_default_parameters() {
-    OutputFile file = OutputFile::create_afresh(kParameterFileName);
+    // As a save: the file takes the name only once it is whole, so that a
+    // write cut short leaves no file for a later start to take for the
+    // operator's, and whatever stands under the name is replaced, never
+    // written through.
+    AtomicFileWriter file(kParameterFileName);
     write_lines(file, default_settings());
-    file.close();
+    file.commit();
 }
 
 std::string parameter_file_text(const DriverSettings& settings) {

@@ -21,7 +21,7 @@ void write_parameters(const DriverSettings& settings);
 // so too); raises nothing.
 void remove_unfinished_saves();
 
-// Creates velotar.dat with the nine defaults.
+// Replaces velotar.dat by the nine defaults, whole or not at all.
 void write_default_parameters();
 
 // The file's 16 lines for these settings, CR LF ended.

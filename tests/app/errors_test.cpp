@@ -1,6 +1,7 @@
 // Failures in each phase and the fatal screens they lead to.
 
 #include "console/testing/process_rest.h"
+#include "settings/config_file.h"
 #include "settings/credits.h"
 #include "tests/support/case_names.h"
 #include "tests/support/keys.h"
@@ -138,7 +139,9 @@ TEST(Errors, ConfigThatIsNoFileGivesTheUnknownErrorScreen) {
         const EndedIfItHangs deadline;
         run.go();
         EXPECT_EQ(run.exit_code, 1);
-        expect_rows(run.screen(), {{4, "ERROR!!"}, {5, "Unknown error:  75 "}});
+        expect_rows(run.screen(), {{4, "ERROR!!"},
+                                   {5, "Unknown error:  75 "},
+                                   {6, "velotar.cfg: Path/File access error"}});
     }
 }
 
@@ -179,27 +182,37 @@ TEST(Errors, MissingOrShortParameterFileIsReplacedByDefaults) {
     }
 }
 
-TEST(Errors, FailureInTheHandlingStateEndsWithTheStandardMessage) {
-    // velotar.dat cannot be written: the repair fails inside its handler.
+// velotar.dat cannot be written: the repair fails inside its handler. The
+// program's own screen shows the code and names the file, not a bare
+// message.
+TEST(Errors, AFailureInTheHandlingStateShowsTheCodeAndTheFile) {
     ProgramRun run;
     write_file("velotar.cfg", config_with(kNoWaiting));
     std::filesystem::create_directory("velotar.dat");
     run.go();
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(run.app->console().handling_state());
-    // Before the display is set, the message goes inline.
-    EXPECT_NE(run.platform.display.inline_text.find("Path/File access error"), std::string::npos)
-        << run.platform.display.inline_text;
+    expect_rows(run.screen(), {{2, kBanner},
+                               {4, "ERROR!!"},
+                               {5, "Unknown error:  75 "},
+                               {6, "velotar.dat: Path/File access error"},
+                               {7, ""}});
+    EXPECT_TRUE(std::filesystem::is_directory("velotar.dat"));
 }
 
-TEST(Errors, ConfigThatIsADanglingLinkIsNotWrittenThrough) {
+// A link to nowhere under velotar.cfg's name is no configuration: the
+// default file takes its place, and nothing is written where it points.
+TEST(Errors, ConfigThatIsADanglingLinkIsReplacedNotWrittenThrough) {
     ProgramRun run;
     std::filesystem::create_directory("outside");
     ::symlink("outside/made.cfg", "velotar.cfg");
     run.go();
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.exit_code, 0);
     EXPECT_FALSE(std::filesystem::exists("outside/made.cfg"));
-    EXPECT_NE(run.platform.display.inline_text.find("Path/File access error"), std::string::npos)
+    EXPECT_FALSE(std::filesystem::is_symlink("velotar.cfg"));
+    EXPECT_EQ(default_config_text(), read_file("velotar.cfg"));
+    EXPECT_NE(run.platform.display.inline_text.find("VELOTAR.CFG is now created"),
+              std::string::npos)
         << run.platform.display.inline_text;
 }
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace vt::testing {
 namespace {
 
@@ -221,6 +225,33 @@ TEST(Failures, SecondFailureInTheHandlingStateReachesNoHandler) {
     }
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(b.platform.display.inline_text, "Permission denied\n");
+}
+
+// A failure that reaches no handler goes to the program's own final screen,
+// which learns the code and the file; a failure while that screen is drawn
+// ends with the standard message.
+TEST(Failures, InTheHandlingStateGoToTheFinalScreenAndOnceThere) {
+    Bench b;
+    std::vector<std::string> shown;
+    b.console.register_final_screen([&](int code) {
+        shown.push_back(std::to_string(code) + " " + b.console.failed_file());
+        throw RunError(5);
+    });
+    b.console.register_error_handler([&](int) { throw RunError(70, "velotar.dat"); });
+    std::optional<RunError> next = RunError(53);
+    for (int i = 0; i < 3 && next; ++i) {
+        try {
+            b.console.dispatch_failure(*next);
+        } catch (const RunError& again) {
+            next = again;
+            continue;
+        } catch (const ProgramEnd&) {
+        }
+        next.reset();
+    }
+    EXPECT_FALSE(next);
+    EXPECT_EQ(shown, std::vector<std::string>{"70 velotar.dat"});
+    EXPECT_EQ(b.platform.display.inline_text, "Illegal function call\n");
 }
 
 TEST(Numbers, HalvesRoundToEvenAndWholeNumbersOutOfRangeOverflow) {

@@ -4,6 +4,7 @@
 
 #include "console/testing/pty_harness.h"
 #include "settings/parameter_file.h"
+#include "tests/support/another_user.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,6 +160,33 @@ TEST(DriversOnATerminal, ComspecIsAskedToRunEachBatchFile) {
                    "PcTnc COM:1 IRQ:4 BAUD:38400 ", "Tfpcx -u", "Echo.", "Echo.", "Pause", ""}));
     EXPECT_FALSE(exists("runpctnc.bat"));
     EXPECT_FALSE(exists("extern.bat"));
+}
+
+// A folder every user may write, as the system's temporary folder: links
+// another user left under the names of the files the program writes are
+// replaced (the program runs as root here, who may replace them), never
+// followed. Where they cannot be replaced the error screen names the file
+// (tests/launch/batch_file_test.cpp).
+TEST(DriversOnATerminal, AnotherUsersLinksInAStickyFolderAreReplacedNotFollowed) {
+    if (!can_act_as_another_user()) GTEST_SKIP() << "needs root to plant another user's links";
+    Station station;
+    std::filesystem::create_directory("outside");
+    std::filesystem::remove(kParameterFileName);
+    ASSERT_EQ(0, ::chmod(".", 01777));
+    for (const char* name : {"runpctnc.bat", "extern.bat", kParameterFileName})
+        ASSERT_TRUE(link_as_another_user(station.dir.path(), "outside/elsewhere", name)) << name;
+    write_script("bin/recorder", kRecorder);
+    ASSERT_NO_FATAL_FAILURE(station.start({{"COMSPEC", station.dir.path() + "/bin/recorder"}}));
+    PtyHarness& p = *station.program;
+    p.send(xterm::kF5);
+    ASSERT_TRUE(station.wait_for_file("seen-1-runpctnc.bat"));
+    ASSERT_TRUE(station.wait_for_menu());
+    p.send(xterm::kF3);
+    ASSERT_TRUE(station.wait_for_file("seen-2-extern.bat"));
+    ASSERT_TRUE(station.wait_for_menu());
+    station.quit();
+    EXPECT_FALSE(exists("outside/elsewhere"));
+    EXPECT_EQ(read_file(kParameterFileName), parameter_file_text(default_settings()));
 }
 
 TEST(DriversOnATerminal, WithoutComspecTheDriversRunInTurn) {

@@ -3,6 +3,7 @@
 #include "console/text_file.h"
 #include "settings/credits.h"
 #include "settings/parameter_file.h"
+#include "tests/support/another_user.h"
 #include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/failure_codes.h"
@@ -101,14 +102,25 @@ const Leftover kLeftovers[] = {
          ::symlink("outside/kept", kParameterFileName);
      }},
     {"a pipe no one reads", [] { ::mkfifo(kParameterFileName, 0644); }},
+    {"another user's link in a sticky folder",
+     [] {
+         ::chmod(".", 01777);
+         link_as_another_user(".", "outside/made", kParameterFileName);
+     }},
 };
 
 TEST(DefaultParameterFile, ReplacesWhateverStandsUnderItsNameWithoutWritingThrough) {
+    std::string not_made;
     for (const Leftover& leftover : kLeftovers) {
         SCOPED_TRACE(leftover.name);
         TempDir dir;
         ::mkdir("outside", 0755);
         leftover.make();
+        struct stat made {};
+        if (::lstat(kParameterFileName, &made) != 0) {
+            not_made += std::string(" ") + leftover.name + ";";
+            continue;
+        }
         write_default_parameters();
         struct stat st {};
         ASSERT_EQ(0, ::lstat(kParameterFileName, &st));
@@ -119,6 +131,7 @@ TEST(DefaultParameterFile, ReplacesWhateverStandsUnderItsNameWithoutWritingThrou
             EXPECT_EQ("kept\r\n", read_file("outside/kept"));
         }
     }
+    if (!not_made.empty()) GTEST_SKIP() << "these cases need root, not run:" << not_made;
 }
 
 struct ReadCase {
@@ -374,6 +387,36 @@ TEST(ParameterSaving, RemovesWhatKilledSavesLeftButNotWhatARunningSaveHolds) {
     EXPECT_EQ((std::vector<std::string>{kParameterFileName, "velotar.dat.bak"}), dir.entries());
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// Written as a save is, the default file takes its name only once it is
+// whole: a write cut short leaves none, and the next start writes it again
+// rather than taking a torn one for the operator's.
+TEST(DefaultParameterFile, AWriteCutShortLeavesNoFile) {
+    TempDir dir;
+    int code = 0;
+    {
+        // Four bytes short of the 433 of the whole file: its last line torn.
+        FileSizeLimit limit(429);
+        code = error_code_of([] { write_default_parameters(); });
+    }
+    EXPECT_EQ(error_code::disk_full, code);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+// A directory cannot be replaced by a file: it stays, and the failure names
+// velotar.dat for the error screen.
+TEST(DefaultParameterFile, ADirectoryUnderItsNameStaysAndTheFailureNamesTheFile) {
+    TempDir dir;
+    ASSERT_EQ(0, ::mkdir(kParameterFileName, 0755));
+    try {
+        write_default_parameters();
+        ADD_FAILURE() << "written over a directory";
+    } catch (const RunError& e) {
+        EXPECT_EQ(kParameterFileName, e.file());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(kParameterFileName));
+    EXPECT_EQ(std::vector<std::string>{kParameterFileName}, dir.entries());
 }
 
 TEST(ParameterSaving, AFileDeletedSinceItWasReadIsNotFound) {
