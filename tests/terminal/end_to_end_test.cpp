@@ -7,6 +7,7 @@
 #include "console/testing/pty_harness.h"
 #include "console/testing/temp_dir.h"
 #include "settings/config_file.h"
+#include "settings/instance_lock.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen_differences.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -532,6 +534,60 @@ TEST_F(EndToEnd, ASecondMenuInTheSameDirectoryIsRefused) {
     start_menu();
 }
 
+// Something that is no lock file under the lock's name does not let two
+// menus in: a link or a pipe is replaced by the lock file, and nothing is
+// made where a link points.
+TEST_F(EndToEnd, ALinkOrPipeUnderTheLocksNameIsReplacedAndTheSecondMenuRefused) {
+    const std::string lock = dir_.path() + "/velotar.lck";
+    const std::string outside = dir_.path() + "/outside";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a link to nowhere", [&] { ::symlink("outside/made", lock.c_str()); }},
+        {"a named pipe", [&] { ::mkfifo(lock.c_str(), 0644); }},
+    };
+    std::filesystem::create_directory(outside);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(lock);
+        c.make();
+        auto first = start_menu();
+        PtyHarness second(
+            through_shell(dir_.path(), "/bin/sh", "'" + kProgram + "' 2>err.txt; echo \"[$?]\""));
+        ASSERT_TRUE(second.wait_exit(kPatience));
+        EXPECT_EQ(second.output(), "[1]\r\n");
+        EXPECT_EQ(testing::read_file(dir_.path() + "/err.txt"),
+                  std::string("velotar: ") + kAnotherMenuRuns + "\n");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(lock)));
+        EXPECT_TRUE(std::filesystem::is_empty(outside));
+        first->send("\x1b[21~");
+        ASSERT_TRUE(first->wait_exit(kPatience));
+    }
+}
+
+// A directory is never removed: the start says what stands there and ends,
+// touching nothing, whichever menu comes first.
+TEST_F(EndToEnd, ADirectoryUnderTheLocksNameRefusesEveryStartTouchingNothing) {
+    const std::string lock = dir_.path() + "/velotar.lck";
+    std::filesystem::remove(lock);
+    ASSERT_TRUE(std::filesystem::create_directory(lock));
+    std::filesystem::remove(dir_.path() + "/velotar.dat");
+    const std::string config = testing::read_file(dir_.path() + "/velotar.cfg");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        PtyHarness p(
+            through_shell(dir_.path(), "/bin/sh", "'" + kProgram + "' 2>err.txt; echo \"[$?]\""));
+        ASSERT_TRUE(p.wait_exit(kPatience));
+        EXPECT_EQ(p.output(), "[1]\r\n");
+        EXPECT_EQ(testing::read_file(dir_.path() + "/err.txt"),
+                  "velotar: velotar.lck is a directory, so no menu can hold the lock there\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(lock));
+    EXPECT_EQ(testing::read_file(dir_.path() + "/velotar.cfg"), config);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/velotar.dat"));
+}
+
 // The kernel drops the lock with the process that held it.
 TEST_F(EndToEnd, AKilledMenuLeavesNoLockBehind) {
     auto first = start_menu();
@@ -992,6 +1048,32 @@ TEST_F(EndToEnd, AHangUpThatSendsNoSignalEndsTheProgramAtOnce) {
         const auto status = p.wait_exit(kPatience);
         ASSERT_TRUE(status) << "still running after the hang-up";
         EXPECT_EQ(testing::read_file(dir_.path() + "/ended"), "1\n"); // not a quit
+    }
+}
+
+// The terminal's hang-up reaches the program, its session's leader, as its
+// signal: it ends by it wherever it is, as the README and velotar(1) say, and
+// an edit not saved is dropped, velotar.dat as it was.
+TEST_F(EndToEnd, AHangUpEndsTheProgramByItsSignalAndSavesNothing) {
+    const std::string parameters = testing::read_file(dir_.path() + "/velotar.dat");
+    for (const auto& c : screens_that_take_keys()) {
+        SCOPED_TRACE(c.name);
+        auto p = start_menu();
+        p->send(c.keys);
+        ASSERT_TRUE(p->wait_until([&] { return differences(*p, c.screen).empty(); }, kPatience))
+            << differences(*p, c.screen);
+        if (std::string(c.name) == "editor") {
+            // The next value of the first line, shown and not saved.
+            const std::size_t mark = p->mark();
+            p->send("\x1b[C");
+            ASSERT_TRUE(p->wait_until([&] { return p->mark() > mark; }, kPatience));
+        }
+        p->hang_up();
+        const auto status = p->wait_exit(kPatience);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->signaled);
+        EXPECT_EQ(status->signal, SIGHUP);
+        EXPECT_EQ(testing::read_file(dir_.path() + "/velotar.dat"), parameters);
     }
 }
 
