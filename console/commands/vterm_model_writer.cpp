@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -64,6 +65,12 @@ class VtermModelWriter::Emulator : private VtermInputGuard::Sink {
     void finish();
 
   private:
+    // libvterm is C: no exception may unwind through it. A callback keeps
+    // what it failed with, the callbacks after it in the same call do
+    // nothing, and the failure is raised once the library has returned.
+    template <typename Body> static int guarded(void* self, Body body);
+    void raise_failure();
+
     static const VTermStateCallbacks kCallbacks;
     static int on_putglyph(VTermGlyphInfo* info, VTermPos pos, void* self);
     static int on_movecursor(VTermPos pos, VTermPos oldpos, int visible, void* self);
@@ -88,6 +95,7 @@ class VtermModelWriter::Emulator : private VtermInputGuard::Sink {
     Cell blank() const { return Cell{' ', attribute_}; }
 
     ScreenModel& model_;
+    std::exception_ptr failure_;
     VTerm* vt_;
     VTermState* state_;
     VtermInputGuard guard_;
@@ -150,8 +158,13 @@ VtermModelWriter::Emulator::Emulator(ScreenModel& model)
     // character goes to the next row.
     started_past_end_ = model_.past_end();
     drawing_ = false;
-    input(cursor_position(model_.row(), std::min(model_.col(), kCols)));
-    if (started_past_end_) input(" ");
+    try {
+        input(cursor_position(model_.row(), std::min(model_.col(), kCols)));
+        if (started_past_end_) input(" ");
+    } catch (...) {
+        vterm_free(vt_);
+        throw;
+    }
     drawing_ = true;
     // The terminal's cursor shows while the command runs, unless the
     // command hides it.
@@ -163,8 +176,24 @@ VtermModelWriter::Emulator::~Emulator() {
     vterm_free(vt_);
 }
 
+template <typename Body> int VtermModelWriter::Emulator::guarded(void* self, Body body) {
+    auto* e = static_cast<Emulator*>(self);
+    if (e->failure_) return 1;
+    try {
+        return body(*e);
+    } catch (...) {
+        e->failure_ = std::current_exception();
+        return 1;
+    }
+}
+
+void VtermModelWriter::Emulator::raise_failure() {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
 void VtermModelWriter::Emulator::input(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
+    raise_failure();
 }
 
 void VtermModelWriter::Emulator::feed(std::string_view bytes) {
@@ -203,6 +232,7 @@ void VtermModelWriter::Emulator::press(std::string_view key) {
         pending_input_.append(key);
     else
         send_key(vt_, key);
+    raise_failure();
 }
 
 std::string VtermModelWriter::Emulator::take_input() {
@@ -291,85 +321,98 @@ void VtermModelWriter::Emulator::update_attribute() {
 }
 
 int VtermModelWriter::Emulator::on_putglyph(VTermGlyphInfo* info, VTermPos pos, void* self) {
-    auto* w = static_cast<Emulator*>(self);
-    if (w->drawing_) w->put_glyph(*info, pos);
-    return 1;
+    return guarded(self, [&](Emulator& e) {
+        if (e.drawing_) e.put_glyph(*info, pos);
+        return 1;
+    });
 }
 
 int VtermModelWriter::Emulator::on_movecursor(VTermPos pos, VTermPos, int, void* self) {
-    auto* w = static_cast<Emulator*>(self);
-    if (w->drawing_) w->move_cursor(pos);
-    return 1;
+    return guarded(self, [&](Emulator& e) {
+        if (e.drawing_) e.move_cursor(pos);
+        return 1;
+    });
 }
 
 int VtermModelWriter::Emulator::on_scrollrect(VTermRect rect, int downward, int rightward,
                                               void* self) {
-    auto* w = static_cast<Emulator*>(self);
-    rect = on_screen(rect);
-    if (rect.start_row == rect.end_row || rect.start_col == rect.end_col) return 1;
-    // Whole rows scroll in the model itself; anything narrower is moved and
-    // erased cell by cell through the other callbacks.
-    if (rightward != 0 || rect.start_col != 0 || rect.end_col != kCols) return 0;
-    const int height = rect.end_row - rect.start_row;
-    w->model_.scroll(rect.start_row + 1, rect.end_row, std::clamp(downward, -height, height),
-                     w->blank());
-    return 1;
+    return guarded(self, [&](Emulator& e) {
+        rect = on_screen(rect);
+        if (rect.start_row == rect.end_row || rect.start_col == rect.end_col) return 1;
+        // Whole rows scroll in the model itself; anything narrower is moved
+        // and erased cell by cell through the other callbacks.
+        if (rightward != 0 || rect.start_col != 0 || rect.end_col != kCols) return 0;
+        const int height = rect.end_row - rect.start_row;
+        e.model_.scroll(rect.start_row + 1, rect.end_row, std::clamp(downward, -height, height),
+                        e.blank());
+        return 1;
+    });
 }
 
 int VtermModelWriter::Emulator::on_moverect(VTermRect dest, VTermRect src, void* self) {
-    static_cast<Emulator*>(self)->move_rect(dest, src);
-    return 1;
+    return guarded(self, [&](Emulator& e) {
+        e.move_rect(dest, src);
+        return 1;
+    });
 }
 
 int VtermModelWriter::Emulator::on_erase(VTermRect rect, int, void* self) {
-    static_cast<Emulator*>(self)->erase(rect);
-    return 1;
+    return guarded(self, [&](Emulator& e) {
+        e.erase(rect);
+        return 1;
+    });
 }
 
 int VtermModelWriter::Emulator::on_initpen(void* self) {
-    auto* w = static_cast<Emulator*>(self);
-    w->fg_ = default_color(VTERM_COLOR_DEFAULT_FG);
-    w->bg_ = default_color(VTERM_COLOR_DEFAULT_BG);
-    w->bold_ = w->blink_ = w->reverse_ = false;
-    w->update_attribute();
-    return 1;
+    return guarded(self, [](Emulator& e) {
+        e.fg_ = default_color(VTERM_COLOR_DEFAULT_FG);
+        e.bg_ = default_color(VTERM_COLOR_DEFAULT_BG);
+        e.bold_ = e.blink_ = e.reverse_ = false;
+        e.update_attribute();
+        return 1;
+    });
 }
 
 int VtermModelWriter::Emulator::on_settermprop(VTermProp prop, VTermValue* val, void* self) {
     // Title, cursor shape and the like have no form on the PC.
-    auto* e = static_cast<Emulator*>(self);
-    if (prop == VTERM_PROP_ALTSCREEN) e->set_alternate_screen(val->boolean != 0);
-    if (prop == VTERM_PROP_CURSORVISIBLE) e->model_.set_cursor_visible(val->boolean != 0);
-    return 1;
+    return guarded(self, [&](Emulator& e) {
+        if (prop == VTERM_PROP_ALTSCREEN) e.set_alternate_screen(val->boolean != 0);
+        if (prop == VTERM_PROP_CURSORVISIBLE) e.model_.set_cursor_visible(val->boolean != 0);
+        return 1;
+    });
 }
 
 int VtermModelWriter::Emulator::on_setpenattr(VTermAttr attr, VTermValue* val, void* self) {
-    auto* w = static_cast<Emulator*>(self);
-    switch (attr) {
-    case VTERM_ATTR_BOLD:
-        w->bold_ = val->boolean != 0;
-        break;
-    case VTERM_ATTR_BLINK:
-        w->blink_ = val->boolean != 0;
-        break;
-    case VTERM_ATTR_REVERSE:
-        w->reverse_ = val->boolean != 0;
-        break;
-    case VTERM_ATTR_FOREGROUND:
-        w->fg_ = val->color;
-        break;
-    case VTERM_ATTR_BACKGROUND:
-        w->bg_ = val->color;
-        break;
-    default:
+    return guarded(self, [&](Emulator& e) {
+        switch (attr) {
+        case VTERM_ATTR_BOLD:
+            e.bold_ = val->boolean != 0;
+            break;
+        case VTERM_ATTR_BLINK:
+            e.blink_ = val->boolean != 0;
+            break;
+        case VTERM_ATTR_REVERSE:
+            e.reverse_ = val->boolean != 0;
+            break;
+        case VTERM_ATTR_FOREGROUND:
+            e.fg_ = val->color;
+            break;
+        case VTERM_ATTR_BACKGROUND:
+            e.bg_ = val->color;
+            break;
+        default:
+            return 1;
+        }
+        e.update_attribute();
         return 1;
-    }
-    w->update_attribute();
-    return 1;
+    });
 }
 
 void VtermModelWriter::Emulator::on_output(const char* bytes, std::size_t len, void* self) {
-    static_cast<Emulator*>(self)->pending_input_.append(bytes, len);
+    guarded(self, [&](Emulator& e) {
+        e.pending_input_.append(bytes, len);
+        return 1;
+    });
 }
 
 VtermModelWriter::VtermModelWriter(ScreenModel& model)
