@@ -26,10 +26,18 @@ void reclaim_terminal() {
         tcsetpgrp(STDIN_FILENO, getpgrp());
 }
 
+// Waits until the program has ended. One that stops, by its own signal or
+// another's, is continued: the DOS shell has no job control to hand it to,
+// and it would hold the batch file up for good.
 int wait_for(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 0;
+    for (;;) {
+        if (waitpid(pid, &status, WUNTRACED) < 0) {
+            if (errno != EINTR) return 0;
+            continue;
+        }
+        if (!WIFSTOPPED(status)) break;
+        kill(pid, SIGCONT);
     }
     reclaim_terminal();
     if (WIFEXITED(status)) return WEXITSTATUS(status);

@@ -231,6 +231,16 @@ TEST(Interpreter, LineMayFollowSlashCDirectlyAndExitStatusIsTheProgramsOwn) {
     EXPECT_EQ(run_interpreter({"/C", "killed"}).status, 128 + SIGTERM);
 }
 
+TEST(Interpreter, AProgramThatStopsIsContinued) {
+    // The DOS shell has no job control to hand a stopped program to.
+    TempDir dir;
+    write_executable("stops", "#!/bin/sh\nkill -STOP $$\necho resumed\nexit 4\n");
+    write_file("run.bat", "@echo off\r\nstops\r\n");
+    const InterpreterRun run = run_interpreter({"/C", "run"});
+    EXPECT_EQ(run.output, "resumed\n");
+    EXPECT_EQ(run.status, 4);
+}
+
 TEST(Interpreter, ExitStatusSaysWhenAProgramCouldNotBeFoundOrStarted) {
     struct Run {
         const char* name;
