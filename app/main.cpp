@@ -76,8 +76,8 @@ int run_on_terminal() {
     }
     const vt::MenuSizeNotice notice;
     vt::TerminalSession session(notice);
-    vt::PtyCommandRunner commands(session.display(), session.command_keys(), session.input_fd(),
-                                  session.wake_fd());
+    vt::PtyCommandRunner commands(session.display(), session.command_keys(), session.clock(),
+                                  session.input_fd(), session.wake_fd());
     // A signal that ends the program hangs up the command it runs.
     commands.tell_command_group(vt::terminal_signals::set_command_group);
     vt::App app(

@@ -1,6 +1,7 @@
 #include "console/commands/pty_command_runner.h"
 
 #include "console/commands/command_input.h"
+#include "console/commands/reading_after_exit.h"
 #include "console/commands/vterm_model_writer.h"
 #include "console/console.h"
 #include "console/process/process_start.h"
@@ -9,7 +10,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,7 +21,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -31,34 +33,33 @@ namespace vt {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
 // The screen is shown at most this often while output streams in, and at
 // once when it pauses.
-constexpr milliseconds kPresentInterval{10};
+constexpr Micros kPresentInterval = 10'000;
 // Once keys have come, the key source is asked again after this long, so that
 // a lone Escape it holds is delivered when its wait is over.
-constexpr milliseconds kKeyRecheck{50};
-// After the command has ended, output is read until the pseudo-terminal
-// closes; a program it left running that keeps the terminal open ends the
-// reading once it has been quiet this long, or after the longer limit.
-constexpr milliseconds kQuietAfterExit{200};
-constexpr milliseconds kMaxReadAfterExit{2000};
-// Without a descriptor for the child's end, it is looked for this often.
-constexpr milliseconds kReapInterval{100};
+constexpr Micros kKeyRecheck = 50'000;
+// Without a descriptor for the child's stop or end, it is looked at this
+// often.
+constexpr Micros kReapInterval = 100'000;
 // After a hang-up the command is given this long to end before the program
 // goes on without it.
-constexpr milliseconds kHangUpGrace{300};
+constexpr Micros kHangUpGrace = 300'000;
+// A terminal mostly closes as its command ends: the end is awaited this long
+// before the keyboard is served without a terminal, so that keys typed ahead
+// are left for the menu rather than read for a command that is gone.
+constexpr Micros kEndAfterClose = 50'000;
 // What the command's terminal is: the emulator speaks xterm's language.
 constexpr const char* kTerminalType = "TERM=xterm";
 
 constexpr std::size_t kReadChunk = 16384;
 constexpr std::size_t kMaxReadPerTurn = 65536;
 
-int start_failure(int err) {
-    return err == EAGAIN || err == ENOMEM ? error_code::out_of_memory
-                                          : error_code::illegal_function_call;
+// Why the interpreter could not be started, from the errno of the step that
+// failed.
+[[noreturn]] void fail_start(const std::string&, int err) {
+    throw RunError(err == EAGAIN || err == ENOMEM ? error_code::out_of_memory
+                                                  : error_code::illegal_function_call);
 }
 
 bool is_executable_file(const std::string& path) {
@@ -119,13 +120,53 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     exec_error.report_and_exit(errno);
 }
 
+// SIGCHLD as a descriptor for as long as a command runs, so that its stop
+// (which no other descriptor tells) wakes the loop. The signal is blocked
+// from before the fork, so that none is lost, to the end; the command starts
+// with nothing blocked. The descriptor is opened once the command has
+// started, where it cannot take one that the start needs; where none can be
+// had, fd() is -1.
+class ChildSignal {
+  public:
+    ChildSignal() {
+        sigemptyset(&child_);
+        sigaddset(&child_, SIGCHLD);
+        blocked_ = pthread_sigmask(SIG_BLOCK, &child_, &before_) == 0;
+    }
+    ~ChildSignal() {
+        if (fd_ >= 0) {
+            drain();
+            close(fd_);
+        }
+        if (blocked_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    ChildSignal(const ChildSignal&) = delete;
+    ChildSignal& operator=(const ChildSignal&) = delete;
+
+    void open() {
+        if (blocked_) fd_ = signalfd(-1, &child_, SFD_NONBLOCK | SFD_CLOEXEC);
+    }
+    int fd() const { return fd_; }
+    void drain() {
+        signalfd_siginfo info;
+        while (fd_ >= 0 && read(fd_, &info, sizeof info) > 0) {
+        }
+    }
+
+  private:
+    sigset_t child_{};
+    sigset_t before_{};
+    bool blocked_ = false;
+    int fd_ = -1;
+};
+
 // The command's process and its pseudo-terminal. Until it has been reaped,
 // leaving the scope (the program ending, or a failure elsewhere) hangs the
 // terminal up on it.
 class Child {
   public:
     using GroupNotice = PtyCommandRunner::GroupNotice;
-    Child(const std::string& program, const std::string& line, GroupNotice notice);
+    Child(const std::string& program, const std::string& line, Clock& clock, GroupNotice notice);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -133,9 +174,17 @@ class Child {
     int master() const { return master_; }
     // Readable once the child has ended; -1 where the system has none.
     int exit_fd() const { return reaped_ ? -1 : pidfd_; }
+    // Readable once the child has stopped or ended; -1 where there is none.
+    int change_fd() const { return reaped_ ? -1 : signal_.fd(); }
+    // Without both descriptors the child is looked at every kReapInterval.
+    bool needs_looking() const { return !reaped_ && (pidfd_ < 0 || signal_.fd() < 0); }
     bool exited() const { return reaped_; }
-    // Reaps the child if it has ended (or waits for it). Returns whether it has.
-    bool reap(bool wait);
+    // Reaps the child if it has ended, continues it (and its process group)
+    // if it has stopped. Returns whether it has ended.
+    bool look();
+    // Sends sig to the process group in the foreground of the child's
+    // terminal, as its terminal does for a key.
+    void signal_foreground(int sig) const;
     // Once reaped: its exit status, 128 + the signal's number when a signal
     // ended it.
     int status() const { return status_; }
@@ -146,7 +195,9 @@ class Child {
         if (notice_ != nullptr) notice_(static_cast<int>(group));
     }
 
+    Clock& clock_;
     GroupNotice notice_;
+    ChildSignal signal_;
     pid_t pid_ = -1;
     int master_ = -1;
     int pidfd_ = -1;
@@ -154,34 +205,38 @@ class Child {
     int status_ = 0;
 };
 
-Child::Child(const std::string& program, const std::string& line, GroupNotice notice)
-    : notice_(notice) {
+Child::Child(const std::string& program, const std::string& line, Clock& clock, GroupNotice notice)
+    : clock_(clock), notice_(notice) {
     const auto path = resolve_program(program);
-    if (!path) throw RunError(error_code::illegal_function_call);
+    if (!path) fail_start(program, ENOENT);
     std::vector<std::string> arg_strings{program, "/C", line};
     std::vector<std::string> env_strings = command_environment();
     std::vector<char*> argv = pointers(arg_strings);
     std::vector<char*> envp = pointers(env_strings);
 
     ExecErrorPipe exec_error;
-    if (exec_error.error() != 0) throw RunError(start_failure(exec_error.error()));
+    if (exec_error.error() != 0) fail_start(program, exec_error.error());
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kCols;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw RunError(start_failure(errno));
+    if (pid_ < 0) fail_start(program, errno);
     if (pid_ == 0) exec_child(path->c_str(), argv.data(), envp.data(), exec_error);
     // forkpty made the child the leader of its own session and group.
     tell_group(pid_);
 
     if (const int err = exec_error.wait_for_exec(); err != 0) {
-        reap(true);
+        tell_group(0);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
         close(master_);
         master_ = -1;
-        throw RunError(start_failure(err));
+        fail_start(program, err);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    signal_.open();
 }
 
 Child::~Child() {
@@ -199,53 +254,71 @@ void Child::hang_up() {
     kill(-pid_, SIGCONT);
     close(master_);
     master_ = -1;
-    const auto until = Clock::now() + kHangUpGrace;
-    while (!reap(false)) {
-        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+    const Micros until = clock_.now() + kHangUpGrace;
+    while (!look()) {
+        const Micros left = until - clock_.now();
         if (left <= 0) return;
+        const int wait = static_cast<int>(std::min<Micros>((left + 999) / 1000, 10));
         pollfd p{pidfd_, POLLIN, 0};
-        if (pidfd_ < 0 || poll(&p, 1, static_cast<int>(std::min<long long>(left, 10))) < 0)
-            usleep(10000);
+        if (pidfd_ < 0 || poll(&p, 1, wait) < 0) usleep(10000);
     }
 }
 
-bool Child::reap(bool wait) {
-    if (reaped_) return true;
-    int status = 0;
-    // The number may be another process's once reaped.
-    tell_group(0);
-    for (;;) {
-        const pid_t r = waitpid(pid_, &status, wait ? 0 : WNOHANG);
+bool Child::look() {
+    signal_.drain();
+    while (!reaped_) {
+        int status = 0;
+        // The number may be another process's once reaped.
+        tell_group(0);
+        const pid_t r = waitpid(pid_, &status, WNOHANG | WUNTRACED);
         if (r < 0 && errno == EINTR) continue;
-        if (r == 0) tell_group(pid_);
+        if (r == 0 || (r == pid_ && WIFSTOPPED(status))) tell_group(pid_);
+        if (r == 0) break; // running
+        if (r == pid_ && WIFSTOPPED(status)) {
+            kill(-pid_, SIGCONT);
+            continue;
+        }
         // ECHILD: someone else reaped it (SIGCHLD ignored); it has ended, how
         // is not known.
-        if (r == pid_ || r < 0) reaped_ = true;
+        reaped_ = true;
         if (r == pid_ && WIFEXITED(status)) status_ = WEXITSTATUS(status);
         if (r == pid_ && WIFSIGNALED(status)) status_ = 128 + WTERMSIG(status);
-        return reaped_;
     }
+    return reaped_;
+}
+
+void Child::signal_foreground(int sig) const {
+    const pid_t group = master_ >= 0 ? tcgetpgrp(master_) : -1;
+    kill(group > 0 ? -group : -pid_, sig);
 }
 
 // Runs the command's session: output onto the model, keys to the command.
 // It sleeps until the terminal has output or room for input, a key comes,
-// a signal asks for attention or the command ends: a silent command costs
-// no wake-ups at all.
+// a signal asks for attention or the command stops or ends: a silent command
+// costs no wake-ups at all. It ends once the command has ended and its
+// terminal has closed, or been read for long enough after the end.
 class Session {
   public:
     Session(Child& child, VtermModelWriter& writer, ScreenModel& model, Display& display,
-            KeySource& keys, int input_fd, int wake_fd)
+            KeySource& keys, Clock& clock, int input_fd, int wake_fd)
         : child_(child), writer_(writer), model_(model), display_(display), keys_(keys),
-          input_fd_(input_fd), wake_fd_(wake_fd) {}
+          clock_(clock), input_fd_(input_fd), wake_fd_(wake_fd) {}
 
     void run();
 
   private:
+    bool over(Micros now) const;
+    // Whether keys are read: while the terminal is open, and once a command
+    // that closed it has not ended within kEndAfterClose.
+    bool serving_keys(Micros now) const;
     // Milliseconds until something is due, -1 for nothing.
-    int poll_timeout(Clock::time_point now) const;
+    int poll_timeout(Micros now) const;
     // Reads what output there is. Returns false once the terminal has closed.
     bool read_output();
     void forward_keys(bool input_came);
+    // A key for a command that has closed its terminal: only the keys that
+    // signal reach it, as its terminal would have sent them.
+    void key_without_terminal(std::string_view bytes);
     void write_input();
     void present();
 
@@ -254,34 +327,45 @@ class Session {
     ScreenModel& model_;
     Display& display_;
     KeySource& keys_;
+    Clock& clock_;
     int input_fd_;
     int wake_fd_;
     // Keys and answers for the command, bounded however long it does not read.
     CommandInput input_;
+    ReadingAfterExit after_exit_;
+    // Every holder of the command's terminal has closed it: no output can
+    // come, and no key can be read.
+    bool terminal_closed_ = false;
+    Micros closed_at_ = 0;
     bool dirty_ = false;
     bool output_came_ = false;
     // Keys are still queued in the key source, held back while input_ is full.
     bool keys_waiting_ = false;
-    std::optional<Clock::time_point> key_recheck_;
-    Clock::time_point last_present_{};
-    Clock::time_point last_output_{};
-    Clock::time_point exited_at_{};
+    std::optional<Micros> key_recheck_;
+    Micros last_present_ = 0;
 };
 
-int Session::poll_timeout(Clock::time_point now) const {
-    std::optional<Clock::time_point> until;
-    const auto sooner = [&](Clock::time_point t) {
+bool Session::over(Micros now) const {
+    return child_.exited() && (terminal_closed_ || after_exit_.over(now));
+}
+
+bool Session::serving_keys(Micros now) const {
+    return !terminal_closed_ || now >= closed_at_ + kEndAfterClose;
+}
+
+int Session::poll_timeout(Micros now) const {
+    std::optional<Micros> until;
+    const auto sooner = [&](Micros t) {
         if (!until || t < *until) until = t;
     };
     if (dirty_) sooner(last_present_ + kPresentInterval);
     if (key_recheck_) sooner(*key_recheck_);
-    if (child_.exited())
-        sooner(std::min(last_output_ + kQuietAfterExit, exited_at_ + kMaxReadAfterExit));
-    else if (child_.exit_fd() < 0)
-        sooner(now + kReapInterval);
+    if (const auto end = after_exit_.ends_at()) sooner(*end);
+    if (child_.needs_looking()) sooner(now + kReapInterval);
+    if (!serving_keys(now)) sooner(closed_at_ + kEndAfterClose);
     if (!until) return -1;
-    const auto wait = std::chrono::ceil<milliseconds>(*until - now).count();
-    return static_cast<int>(std::clamp<long long>(wait, 0, kMaxReadAfterExit.count()));
+    const Micros wait = std::clamp<Micros>(*until - now, 0, ReadingAfterExit::kLimit);
+    return static_cast<int>((wait + 999) / 1000);
 }
 
 bool Session::read_output() {
@@ -303,7 +387,7 @@ bool Session::read_output() {
     if (total > 0) {
         dirty_ = true;
         output_came_ = true;
-        last_output_ = Clock::now();
+        after_exit_.output(clock_.now());
         // Answers to the command's queries go back at once, as far as they fit.
         input_.add_answers(writer_.take_input());
     }
@@ -316,14 +400,23 @@ void Session::forward_keys(bool input_came) {
         const std::string key = keys_.poll();
         if (key.empty()) break;
         writer_.press(key);
-        input_.add_key(writer_.take_input());
+        if (terminal_closed_)
+            key_without_terminal(writer_.take_input());
+        else
+            input_.add_key(writer_.take_input());
     }
     if (!input_.has_room_for_key()) keys_waiting_ = true;
-    const auto now = Clock::now();
+    const Micros now = clock_.now();
     if (input_came)
         key_recheck_ = now + kKeyRecheck;
     else if (key_recheck_ && now >= *key_recheck_)
         key_recheck_.reset();
+}
+
+void Session::key_without_terminal(std::string_view bytes) {
+    // The terminal's own interrupt and quit characters.
+    if (bytes == "\x03") child_.signal_foreground(SIGINT);
+    if (bytes == "\x1c") child_.signal_foreground(SIGQUIT);
 }
 
 void Session::write_input() {
@@ -342,22 +435,25 @@ void Session::write_input() {
 
 void Session::present() {
     display_.present(model_);
-    last_present_ = Clock::now();
+    last_present_ = clock_.now();
     dirty_ = false;
 }
 
 void Session::run() {
-    for (;;) {
+    while (!over(clock_.now())) {
         // Keys are read only while the terminal takes them; a hang-up of the
-        // keyboard is seen all the same.
-        const bool want_keys = input_.has_room_for_key();
-        pollfd fds[4] = {
-            {child_.master(), static_cast<short>(POLLIN | (input_.empty() ? 0 : POLLOUT)), 0},
+        // keyboard is seen all the same. A closed terminal is not watched: it
+        // would report its hang-up for ever.
+        const bool want_keys = input_.has_room_for_key() && serving_keys(clock_.now());
+        const short terminal_events = static_cast<short>(POLLIN | (input_.empty() ? 0 : POLLOUT));
+        pollfd fds[5] = {
+            {terminal_closed_ ? -1 : child_.master(), terminal_events, 0},
             {input_fd_, static_cast<short>(want_keys ? POLLIN : 0), 0},
             {wake_fd_, POLLIN, 0},
             {child_.exit_fd(), POLLIN, 0},
+            {child_.change_fd(), POLLIN, 0},
         };
-        const int ready = poll(fds, 4, poll_timeout(Clock::now()));
+        const int ready = poll(fds, 5, poll_timeout(clock_.now()));
         if (ready < 0 && errno != EINTR) throw RunError(code_from_errno(errno));
         // No key can come again: the program ends, and the command with it.
         if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramEnd{ExitStatus::failure};
@@ -365,35 +461,37 @@ void Session::run() {
         if (fds[2].revents & POLLIN) present();
 
         output_came_ = false;
-        if (!read_output()) break;
+        if (!terminal_closed_ && !read_output()) {
+            terminal_closed_ = true;
+            closed_at_ = clock_.now();
+            input_.clear();
+        }
         const bool input_came = want_keys && fds[1].revents != 0;
-        const bool recheck_due = key_recheck_ && Clock::now() >= *key_recheck_;
-        if (input_came || recheck_due || (keys_waiting_ && want_keys)) forward_keys(input_came);
-        write_input();
-        if (dirty_ && (!output_came_ || Clock::now() - last_present_ >= kPresentInterval))
+        const bool recheck_due = key_recheck_ && clock_.now() >= *key_recheck_;
+        if (serving_keys(clock_.now()) &&
+            (input_came || recheck_due || (keys_waiting_ && want_keys)))
+            forward_keys(input_came);
+        if (!terminal_closed_) write_input();
+        if (dirty_ && (!output_came_ || clock_.now() - last_present_ >= kPresentInterval))
             present();
 
-        if (!child_.exited()) {
-            if ((fds[3].revents || child_.exit_fd() < 0) && child_.reap(false))
-                exited_at_ = Clock::now();
-        } else {
-            // Something the command started still holds the terminal open.
-            const auto t = Clock::now();
-            if (t - last_output_ >= kQuietAfterExit || t - exited_at_ >= kMaxReadAfterExit) break;
-        }
+        const bool changed = fds[3].revents != 0 || fds[4].revents != 0;
+        if (!child_.exited() && (changed || child_.needs_looking()) && child_.look())
+            after_exit_.exited(clock_.now());
     }
     if (dirty_) present();
 }
 
 } // namespace
 
-PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd,
-                                   std::string interpreter_path)
-    : display_(display), keys_(keys), input_fd_(input_fd), wake_fd_(wake_fd),
+PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, Clock& clock, int input_fd,
+                                   int wake_fd, std::string interpreter_path)
+    : display_(display), keys_(keys), clock_(clock), input_fd_(input_fd), wake_fd_(wake_fd),
       interpreter_path_(std::move(interpreter_path)) {}
 
-PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd)
-    : display_(display), keys_(keys), input_fd_(input_fd), wake_fd_(wake_fd) {}
+PtyCommandRunner::PtyCommandRunner(Display& display, KeySource& keys, Clock& clock, int input_fd,
+                                   int wake_fd)
+    : display_(display), keys_(keys), clock_(clock), input_fd_(input_fd), wake_fd_(wake_fd) {}
 
 const std::string& PtyCommandRunner::interpreter_path() {
     if (!interpreter_path_) interpreter_path_ = default_interpreter_path();
@@ -403,11 +501,10 @@ const std::string& PtyCommandRunner::interpreter_path() {
 int PtyCommandRunner::run(const std::string& line, ScreenModel& model) {
     const char* comspec = std::getenv("COMSPEC");
     const std::string program = comspec && *comspec ? comspec : interpreter_path();
-    Child child(program, line, group_notice_);
+    Child child(program, line, clock_, group_notice_);
     VtermModelWriter writer(model);
-    Session session(child, writer, model, display_, keys_, input_fd_, wake_fd_);
+    Session session(child, writer, model, display_, keys_, clock_, input_fd_, wake_fd_);
     session.run();
-    child.reap(true);
     writer.finish();
     return child.status();
 }

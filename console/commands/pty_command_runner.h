@@ -4,7 +4,10 @@
 // the program's cursor, over what the program drew, scrolling the whole
 // screen. Keys typed meanwhile go to the command, as far as its terminal
 // takes them. While it runs the program sleeps until there is something to
-// do: output, a key, room for input, a signal or the command's end.
+// do: output, a key, room for input, a signal, the command's stop or its end.
+// It serves the keyboard until the command has ended, also once the command
+// has closed its terminal; a command that stops is continued (the DOS shell
+// has no job control to hand it to).
 
 #include "console/platform.h"
 
@@ -19,12 +22,14 @@ class PtyCommandRunner : public CommandRunner {
     // keys.poll() is asked for them; its end, or its terminal's hang-up,
     // ends the program (ProgramEnd), and the command gets the hang-up.
     // wake_fd (or -1) is readable when a signal asks for attention, which
-    // showing the screen gives. interpreter_path runs the line when COMSPEC
-    // is unset or empty; without one, default_interpreter_path() does, looked
-    // for when the first command needs it rather than at the start.
-    PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd,
+    // showing the screen gives. The clock times the reading after the end
+    // (reading_after_exit.h), the screen's updates and the hang-up's grace.
+    // interpreter_path runs the line when COMSPEC is unset or empty; without
+    // one, default_interpreter_path() does, looked for when the first command
+    // needs it rather than at the start.
+    PtyCommandRunner(Display& display, KeySource& keys, Clock& clock, int input_fd, int wake_fd,
                      std::string interpreter_path);
-    PtyCommandRunner(Display& display, KeySource& keys, int input_fd, int wake_fd);
+    PtyCommandRunner(Display& display, KeySource& keys, Clock& clock, int input_fd, int wake_fd);
 
     // Runs "$COMSPEC /C line" (or "interpreter /C line") in the current
     // directory and returns its exit status when it has ended and all its
@@ -43,6 +48,7 @@ class PtyCommandRunner : public CommandRunner {
 
     Display& display_;
     KeySource& keys_;
+    Clock& clock_;
     int input_fd_;
     int wake_fd_;
     std::optional<std::string> interpreter_path_;

@@ -24,13 +24,56 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vt::testing {
 namespace {
+
+// Stands still, so that no time window of the runner passes while a real
+// process does what the test waits for, until moves_on() says so; then it is
+// an hour later.
+class HeldClock : public Clock {
+  public:
+    explicit HeldClock(std::function<bool()> moves_on = {}) : moves_on_(std::move(moves_on)) {}
+    Micros now() override {
+        if (!moved_ && moves_on_ && moves_on_()) moved_ = true;
+        return moved_ ? kStart + kHour : kStart;
+    }
+    void sleep_until(Micros) override {}
+
+  private:
+    // Far from the clock's zero, where a time never set would lie.
+    static constexpr Micros kStart = 1'000'000'000;
+    static constexpr Micros kHour = 3'600'000'000;
+    std::function<bool()> moves_on_;
+    bool moved_ = false;
+};
+
+// Whether the process runs (and has not merely ended unreaped).
+bool alive(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+// A generous limit that only ends a test whose wait would never end.
+constexpr int kPatienceSteps = 3000; // of 10 ms
+
+// Waits until the file exists, or the patience is spent.
+bool wait_for_file(const std::string& name) {
+    for (int i = 0; i < kPatienceSteps; ++i) {
+        if (exists(name)) return true;
+        usleep(10000);
+    }
+    return false;
+}
 
 class PtyRunner : public ::testing::Test {
   protected:
@@ -43,13 +86,19 @@ class PtyRunner : public ::testing::Test {
     }
     std::string row(int r) const { return row_text(model, r); }
     std::string cells(int r, int from, int to) const { return cells_text(model, r, from, to); }
+    bool shows(const std::string& text) const {
+        for (int r = 1; r <= kRows; ++r)
+            if (row(r).find(text) != std::string::npos) return true;
+        return false;
+    }
 
     TempDir dir;
     ScopedEnv no_comspec{"COMSPEC", std::nullopt};
     ScreenModel model;
     RecordingDisplay display;
     PipeKeys keys;
-    PtyCommandRunner runner{display, keys, keys.fd(), -1, interpreter_path()};
+    SystemClock clock;
+    PtyCommandRunner runner{display, keys, clock, keys.fd(), -1, interpreter_path()};
 };
 
 TEST_F(PtyRunner, TextLandsAtTheCursorInItsColoursOverWhatWasDrawn) {
@@ -227,16 +276,55 @@ TEST_F(PtyRunner, OutputWrittenJustBeforeTheEndIsNotLost) {
 
 TEST_F(PtyRunner, OutputOfAProgramLeftRunningIsShownUntilItPauses) {
     // The command ends while what it started still writes, holding the
-    // terminal open: that output is read on to its end.
+    // terminal open: that output is read on to its end, however long it
+    // takes on a busy machine, while the clock stands still.
     program("burst", R"((trap '' HUP; seq -f "line %g" 0 49999 | tr '\n' '\r'; printf '\nLAST') &
 sleep 0.02)");
+    HeldClock held;
+    PtyCommandRunner patient(display, keys, held, keys.fd(), -1, interpreter_path());
     for (int attempt = 0; attempt < 3; ++attempt) {
         model.screen_mode(0);
-        run("burst");
+        patient.run("burst", model);
         EXPECT_EQ(cells(1, 1, 10), "line 49999");
         EXPECT_EQ(cells(2, 1, 4), "LAST");
     }
 }
+
+struct LateCase {
+    const char* name;
+    const char* before_the_end; // what the command writes itself
+};
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LateCase kLateCases[] = {
+    {"the command wrote nothing", ""},
+    {"the command wrote something", "printf EARLY; "},
+};
+
+class PtyRunnerLate : public PtyRunner, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(PtyRunnerLate, OutputAfterTheEndIsShownUntilTheTerminalHasBeenQuiet) {
+    // What the command leaves running writes only once the command has been
+    // reaped, and then keeps the terminal open without a word more.
+    program("late", std::string("trap '' HUP; p=$$; (while kill -0 $p 2>/dev/null; do sleep 0.01; "
+                                "done; printf LATE; exec sleep 30) &\necho $! > pid.txt; ") +
+                        GetParam().before_the_end + "exit 0");
+    const ScopedEnv comspec("COMSPEC", dir.path() + "/late");
+    // Time stands still until LATE is shown; then the quiet time is over.
+    HeldClock held([&] { return shows("LATE"); });
+    PtyCommandRunner late(display, keys, held, keys.fd(), -1, interpreter_path());
+
+    late.run("late", model);
+
+    const pid_t left = std::stoi(read_file("pid.txt"));
+    EXPECT_TRUE(alive(left)) << "the reading ended by the quiet time, not by the terminal closing";
+    kill(left, SIGKILL);
+    EXPECT_TRUE(shows("LATE")) << row(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PtyRunnerLate, ::testing::ValuesIn(kLateCases), CaseName());
 
 TEST_F(PtyRunner, TheOuterTerminalsSizeVariablesDoNotReachTheCommand) {
     const ScopedEnv lines("LINES", "50");
@@ -312,9 +400,7 @@ TEST_F(PtyRunner, CommandGivesAShellOnTheScreenUntilItIsLeft) {
 
         run("command");
 
-        bool shown = false;
-        for (int r = 1; r <= kRows; ++r) shown = shown || row(r).find("in2x") != std::string::npos;
-        EXPECT_TRUE(shown) << shell;
+        EXPECT_TRUE(shows("in2x")) << shell;
     }
     if (tried == 0) GTEST_SKIP() << "no shell tried: neither /bin/sh nor /bin/bash exists";
 }
@@ -347,9 +433,9 @@ TEST_F(PtyRunner, KeysForACommandThatDoesNotReadWaitInTheTerminal) {
     fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
     const std::string typed(512 * 1024, 'k');
     ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    SystemClock clock;
     TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
-    PtyCommandRunner busy(display, terminal_keys.for_command(), in[0], -1, interpreter_path());
+    PtyCommandRunner busy(display, terminal_keys.for_command(), clock, in[0], -1,
+                          interpreter_path());
     // A full-screen program's modes: its terminal holds what it does not
     // read, up to the kernel's limit, instead of dropping it.
     program("busy", "stty raw -echo; sleep 0.3");
@@ -371,9 +457,9 @@ TEST_F(PtyRunner, AKeyboardThatIsGoneEndsTheProgramThoughKeysWaitUnread) {
     const std::string typed(512 * 1024, 'k');
     ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     close(in[1]);
-    SystemClock clock;
     TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
-    PtyCommandRunner busy(display, terminal_keys.for_command(), in[0], -1, interpreter_path());
+    PtyCommandRunner busy(display, terminal_keys.for_command(), clock, in[0], -1,
+                          interpreter_path());
     program("busy", "stty raw -echo; exec sleep 30");
 
     const auto start = std::chrono::steady_clock::now();
@@ -385,9 +471,9 @@ TEST_F(PtyRunner, AKeyboardThatIsGoneEndsTheProgramThoughKeysWaitUnread) {
 TEST_F(PtyRunner, BackspaceInACommandsLineErasesAWholeCharacter) {
     int in[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
-    SystemClock clock;
     TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
-    PtyCommandRunner editing(display, terminal_keys.for_command(), in[0], -1, interpreter_path());
+    PtyCommandRunner editing(display, terminal_keys.for_command(), clock, in[0], -1,
+                             interpreter_path());
     program("line", R"(touch ready; IFS= read -r line; printf '%s' "$line" > got.txt)");
     // e acute, Backspace, x and Enter, typed once the command waits for its line.
     std::thread typist([&] {
@@ -407,9 +493,9 @@ TEST_F(PtyRunner, ALoneEscapeReachesTheCommandOnceItsWaitIsOver) {
     int in[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
     ASSERT_EQ(write(in[1], "\x1b", 1), 1);
-    SystemClock clock;
     TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
-    PtyCommandRunner escape(display, terminal_keys.for_command(), in[0], -1, interpreter_path());
+    PtyCommandRunner escape(display, terminal_keys.for_command(), clock, in[0], -1,
+                            interpreter_path());
     program("one", "stty raw -echo; dd bs=1 count=1 of=got.txt 2>/dev/null");
 
     escape.run("one", model);
@@ -418,6 +504,115 @@ TEST_F(PtyRunner, ALoneEscapeReachesTheCommandOnceItsWaitIsOver) {
     close(in[0]);
     close(in[1]);
 }
+
+struct ClosedTerminalCase {
+    const char* name;
+    const char* typed; // "" closes the keyboard
+    int status;        // -1: the program ends
+};
+void PrintTo(const ClosedTerminalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ClosedTerminalCase kClosedTerminalCases[] = {
+    {"Ctrl+C interrupts it", "\x03", 128 + SIGINT},
+    {"Ctrl+Backslash quits it", "\x1c", 128 + SIGQUIT},
+    {"the keyboard gone ends the program", "", -1},
+};
+
+class PtyRunnerClosedTerminal : public PtyRunner,
+                                public ::testing::WithParamInterface<ClosedTerminalCase> {};
+
+TEST_P(PtyRunnerClosedTerminal, TheKeyboardIsServedUntilTheCommandEnds) {
+    const ClosedTerminalCase& c = GetParam();
+    // The command lets go of its terminal and goes on without it.
+    program("closes", "exec >/dev/null 2>&1 </dev/null; touch closed; exec sleep 30");
+    const ScopedEnv comspec("COMSPEC", dir.path() + "/closes");
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+    TerminalKeys terminal_keys(in[0], {}, clock, -1, nullptr);
+    PtyCommandRunner closing(display, terminal_keys.for_command(), clock, in[0], -1,
+                             interpreter_path());
+    std::thread typist([&] {
+        if (!wait_for_file("closed")) return;
+        if (*c.typed)
+            (void)!write(in[1], c.typed, 1);
+        else
+            close(std::exchange(in[1], -1));
+    });
+
+    int status = -1;
+    try {
+        status = closing.run("closes", model);
+    } catch (const ProgramEnd&) {
+        status = -1;
+    }
+    typist.join();
+
+    EXPECT_EQ(status, c.status);
+    close(in[0]);
+    if (in[1] >= 0) close(in[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PtyRunnerClosedTerminal, ::testing::ValuesIn(kClosedTerminalCases),
+                         CaseName());
+
+struct StopCase {
+    const char* name;
+    const char* stop; // shell text that stops the command
+};
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StopCase kStopCases[] = {
+    {"it stops itself", "kill -STOP $$"},
+    {"another process stops it", "p=$$; (kill -STOP $p) & wait"},
+};
+
+class PtyRunnerStop : public PtyRunner, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(PtyRunnerStop, ACommandThatStopsIsContinued) {
+    program("stops", std::string("echo $$ > pid.txt; ") + GetParam().stop +
+                         "; IFS= read -r line; printf '%s' \"$line\" > got.txt; printf resumed");
+    const ScopedEnv comspec("COMSPEC", dir.path() + "/stops");
+    keys.type("o");
+    keys.type("k");
+    keys.type("\r");
+    // Should the runner not continue it, the test does, after a long while,
+    // so that the failure shows instead of a hang.
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool had_to_continue = false;
+    // The watchdog blocks SIGCHLD, so that the command's signals reach the
+    // runner's thread, as in the single-threaded program.
+    sigset_t child_signal, before;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    pthread_sigmask(SIG_BLOCK, &child_signal, &before);
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
+        had_to_continue = true;
+        kill(std::stoi(read_file("pid.txt")), SIGCONT);
+    });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+    run("stops");
+    {
+        const std::lock_guard lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+
+    EXPECT_FALSE(had_to_continue);
+    EXPECT_EQ(read_file("got.txt"), "ok") << "keys reach it again";
+    EXPECT_TRUE(shows("resumed")) << row(1) << "\n" << row(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PtyRunnerStop, ::testing::ValuesIn(kStopCases), CaseName());
 
 TEST_F(PtyRunner, ComspecRunsTheLineWhenSet) {
     program("mycmd", R"(printf '%s|%s|%s' "$#" "$1" "$2" > args.txt)");
@@ -451,7 +646,7 @@ TEST_F(PtyRunner, AnInterpreterThatCannotRunIsIllegalFunctionCall) {
         }
     }
     // The program's own interpreter missing is the same failure.
-    PtyCommandRunner missing(display, keys, keys.fd(), -1, dir.path() + "/velotar-cmd");
+    PtyCommandRunner missing(display, keys, clock, keys.fd(), -1, dir.path() + "/velotar-cmd");
     try {
         missing.run("runpctnc.bat", model);
         ADD_FAILURE() << "a missing interpreter ran";
