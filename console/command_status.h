@@ -3,9 +3,14 @@
 // the numbers POSIX shells use. velotar-cmd ends with these when a line named
 // a program it could not run, and gives a program's own 126 or 127 as 1, so
 // that the two always mean the interpreter's own finding; the program shows
-// a notice when a batch file's run ends with either.
+// a notice when a batch file's run ends with either, and when the interpreter
+// itself could not be started.
+
+#include "console/run_error.h"
 
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace vt {
 
@@ -24,5 +29,21 @@ constexpr std::optional<CommandFailure> command_failure(int status) {
     if (status == command_status::not_startable) return CommandFailure::program_not_startable;
     return std::nullopt;
 }
+
+// The command interpreter itself could not be started (nothing of that name,
+// a directory, a file that is not a program, no descriptors left): RunError
+// 5 to whoever looks no closer, and for the notice what was to be started, as
+// it was named, and whether it was found at all.
+class InterpreterNotStarted : public RunError {
+  public:
+    InterpreterNotStarted(std::string program, CommandFailure why)
+        : RunError(error_code::illegal_function_call), program_(std::move(program)), why_(why) {}
+    const std::string& program() const { return program_; }
+    CommandFailure why() const { return why_; }
+
+  private:
+    std::string program_;
+    CommandFailure why_;
+};
 
 } // namespace vt

@@ -20,14 +20,18 @@ constexpr double kDimLabels = 8;
 
 constexpr int kRuleRow = 9;
 
-// Runs the script and deletes it. When the interpreter could not run one of
-// its programs, the operator is told so over the command's screen first, and
-// the program goes on only after a key.
+// Runs the script and deletes it. When the interpreter could not be started,
+// or could not run one of its programs, the operator is told so over the
+// command's screen first, and the program goes on only after a key.
 void run_and_remove(Console& console, const MenuConfig& config, const char* command,
                     const char* script) {
-    const int status = console.run_command(command);
-    if (const auto failure = command_failure(status))
-        show_command_failure(console, config, script, *failure);
+    try {
+        const int status = console.run_command(command);
+        if (const auto failure = command_failure(status))
+            show_command_failure(console, config, script, *failure);
+    } catch (const InterpreterNotStarted& e) {
+        show_interpreter_failure(console, config, e.program(), e.why());
+    }
     remove_batch_file(script);
 }
 

@@ -3,8 +3,9 @@
 // extern.bat. Each returns when its script has run and been deleted; the caller
 // then continues the start-up sequence (from the top after a driver start, at
 // the screen rebuild after the shell). A run that ends with the interpreter's
-// finding that a program could not be run shows that on row 25 and waits
-// for a key before the script is deleted.
+// finding that a program could not be run, or an interpreter that could not
+// be started, shows that on row 25 and waits for a key before the script is
+// deleted.
 
 #include "console/console.h"
 #include "settings/driver_settings.h"

@@ -1,5 +1,6 @@
 #include "console/commands/pty_command_runner.h"
 
+#include "console/command_status.h"
 #include "console/commands/command_input.h"
 #include "console/commands/reading_after_exit.h"
 #include "console/commands/vterm_model_writer.h"
@@ -56,10 +57,13 @@ constexpr std::size_t kReadChunk = 16384;
 constexpr std::size_t kMaxReadPerTurn = 65536;
 
 // Why the interpreter could not be started, from the errno of the step that
-// failed.
-[[noreturn]] void fail_start(const std::string&, int err) {
-    throw RunError(err == EAGAIN || err == ENOMEM ? error_code::out_of_memory
-                                                  : error_code::illegal_function_call);
+// failed: memory is the PC's "Out of memory"; anything else is told to the
+// operator by name.
+[[noreturn]] void fail_start(const std::string& program, int err) {
+    if (err == EAGAIN || err == ENOMEM) throw RunError(error_code::out_of_memory);
+    throw InterpreterNotStarted(program, err == ENOENT || err == ENOTDIR
+                                             ? CommandFailure::program_not_found
+                                             : CommandFailure::program_not_startable);
 }
 
 bool is_executable_file(const std::string& path) {

@@ -33,8 +33,9 @@ class PtyCommandRunner : public CommandRunner {
 
     // Runs "$COMSPEC /C line" (or "interpreter /C line") in the current
     // directory and returns its exit status when it has ended and all its
-    // output is drawn. RunError 7 when no process can be made, 5 when the
-    // program cannot run.
+    // output is drawn. RunError 7 when no process can be made for lack of
+    // memory; InterpreterNotStarted (a RunError 5) when the interpreter
+    // cannot be started otherwise.
     int run(const std::string& line, ScreenModel& model) override;
 
     // Told the command's process group once it runs, and 0 before it is

@@ -1,6 +1,7 @@
 // Commands run end to end through the command runner: on a pseudo-terminal,
 // drawn onto the program's PC screen model, with keys sent on to them.
 
+#include "console/command_status.h"
 #include "console/commands/pty_command_runner.h"
 #include "console/console.h"
 #include "console/run_error.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -629,29 +631,96 @@ TEST_F(PtyRunner, AnEmptyComspecLeavesTheLineToTheOwnInterpreter) {
     EXPECT_EQ(row(1), std::string(80, ' '));
 }
 
-TEST_F(PtyRunner, AnInterpreterThatCannotRunIsIllegalFunctionCall) {
+struct NotStartedCase {
+    const char* name;
+    const char* comspec;
+    bool in_test_dir; // the name is of a file the test makes
+    CommandFailure why;
+};
+void PrintTo(const NotStartedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const NotStartedCase kNotStartedCases[] = {
+    {"a path to nothing", "/nonexistent/command.com", false, CommandFailure::program_not_found},
+    {"a name found nowhere along PATH", "no-such-interpreter-anywhere", false,
+     CommandFailure::program_not_found},
+    {"a file that is not executable", "plain.txt", true, CommandFailure::program_not_startable},
+    {"an executable that is no program", "garbage", true, CommandFailure::program_not_startable},
+    {"a directory", "folder", true, CommandFailure::program_not_startable},
+};
+
+class PtyRunnerNotStarted : public PtyRunner,
+                            public ::testing::WithParamInterface<NotStartedCase> {};
+
+TEST_P(PtyRunnerNotStarted, AnInterpreterThatCannotStartIsNamedWithWhy) {
+    const NotStartedCase& c = GetParam();
     write_file("plain.txt", "not a program\n");
     write_executable("garbage", "\x7f"
                                 "ELF not really\n");
-    const std::string cases[] = {"/nonexistent/command.com", dir.path() + "/plain.txt",
-                                 dir.path() + "/garbage", dir.path(),
-                                 "no-such-interpreter-anywhere"};
-    for (const std::string& comspec_value : cases) {
-        const ScopedEnv comspec("COMSPEC", comspec_value);
-        try {
-            run("runpctnc.bat");
-            ADD_FAILURE() << comspec_value << " ran";
-        } catch (const RunError& e) {
-            EXPECT_EQ(e.code(), 5) << comspec_value;
-        }
+    std::filesystem::create_directory("folder");
+    const std::string comspec = c.in_test_dir ? dir.path() + "/" + c.comspec : c.comspec;
+    const ScopedEnv set("COMSPEC", comspec);
+    try {
+        run("runpctnc.bat");
+        ADD_FAILURE() << "it ran";
+    } catch (const InterpreterNotStarted& e) {
+        EXPECT_EQ(e.code(), 5) << "whoever looks no closer sees Illegal function call";
+        EXPECT_EQ(e.program(), comspec);
+        EXPECT_EQ(e.why(), c.why);
     }
-    // The program's own interpreter missing is the same failure.
-    PtyCommandRunner missing(display, keys, clock, keys.fd(), -1, dir.path() + "/velotar-cmd");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PtyRunnerNotStarted, ::testing::ValuesIn(kNotStartedCases),
+                         CaseName());
+
+TEST_F(PtyRunner, TheProgramsOwnInterpreterMissingIsNamed) {
+    const std::string own = dir.path() + "/velotar-cmd";
+    PtyCommandRunner missing(display, keys, clock, keys.fd(), -1, own);
     try {
         missing.run("runpctnc.bat", model);
         ADD_FAILURE() << "a missing interpreter ran";
-    } catch (const RunError& e) {
-        EXPECT_EQ(e.code(), 5);
+    } catch (const InterpreterNotStarted& e) {
+        EXPECT_EQ(e.program(), own);
+        EXPECT_EQ(e.why(), CommandFailure::program_not_found);
+    }
+}
+
+TEST_F(PtyRunner, TooFewDescriptorsToStartTheInterpreterIsANotice) {
+    // What could not be started, or "it ran", or the plain RunError's code.
+    const auto attempt = [&]() -> std::string {
+        try {
+            run("runpctnc.bat");
+            return "it ran";
+        } catch (const InterpreterNotStarted& e) {
+            return e.why() == CommandFailure::program_not_startable ? "not startable" : "not found";
+        } catch (const RunError& e) {
+            return "RunError " + std::to_string(e.code());
+        }
+    };
+    // The same way through once with descriptors to spare, so that the
+    // sanitizers' checks on the way (which look at memory through a pipe of
+    // their own) have seen what they check.
+    {
+        const ScopedEnv nowhere("COMSPEC", "/nonexistent/command.com");
+        ASSERT_EQ(attempt(), "not found");
+    }
+    ASSERT_EQ(attempt(), "it ran");
+    // The limits under which the descriptors a start takes (a pipe and the
+    // two ends of a terminal) cannot all be had; one is free at least, as the
+    // batch file's write before every run needs one.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int next = dup(0);
+    ASSERT_GE(next, 0);
+    close(next);
+    for (int spare = 1; spare < 4; ++spare) {
+        rlimit tight = before;
+        tight.rlim_cur = static_cast<rlim_t>(next + spare);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        const std::string got = attempt();
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+        EXPECT_EQ(got, "not startable") << spare << " descriptors free";
     }
 }
 

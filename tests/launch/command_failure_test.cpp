@@ -1,7 +1,9 @@
 // A batch file whose run ends with the interpreter's finding that one of its
-// programs could not be run (status 127 or 126): the notice on row 25 over
-// the command's screen, and the key that takes it away and does nothing else.
+// programs could not be run (status 127 or 126), or an interpreter that could
+// not be started at all: the notice on row 25 over the command's screen, and
+// the key that takes it away and does nothing else.
 
+#include "console/command_status.h"
 #include "tests/support/case_names.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
@@ -115,6 +117,65 @@ TEST_P(AProgramNotRun, ShowsOnRow25UntilAKeyThatDoesNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, AProgramNotRun, ::testing::ValuesIn(failure_cases()),
+                         CaseName());
+
+struct InterpreterCase {
+    std::string name;
+    std::string key; // the action
+    std::string program;
+    CommandFailure why;
+    std::string notice; // code page 437
+};
+
+void PrintTo(const InterpreterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<InterpreterCase>& interpreter_cases() {
+    static const std::vector<InterpreterCase> cases = {
+        {"F5 with an interpreter not found", kF5, "/opt/dos/command.com",
+         CommandFailure::program_not_found,
+         "/opt/dos/command.com: the interpreter was not found - press a key"},
+        {"F3 with one that cannot be started", kF3, "/srv/station",
+         CommandFailure::program_not_startable,
+         "/srv/station: the interpreter could not be started - press a key"},
+        {"Shift F5 with a name too long for the row", kShiftF5,
+         "/" + std::string(40, 'd') + "/libexec/velotar/velotar-cmd",
+         CommandFailure::program_not_startable,
+         "...exec/velotar/velotar-cmd: the interpreter could not be started - press a key"},
+        {"a name in UTF-8 with a control code", kF5, "/home/j\xc3\xb6rg/\x1b\xe2\x82\xac",
+         CommandFailure::program_not_found,
+         "/home/j\x94rg/??: the interpreter was not found - press a key"},
+    };
+    return cases;
+}
+
+class AnInterpreterNotStarted : public ::testing::TestWithParam<InterpreterCase> {};
+
+TEST_P(AnInterpreterNotStarted, IsNamedOnRow25AndTheMenuGoesOn) {
+    const InterpreterCase& c = GetParam();
+    ProgramRun run(config_with(kNoWaiting));
+    run.during_command = [&](const std::string&) { throw InterpreterNotStarted(c.program, c.why); };
+    run.key(c.key);
+    run.platform.keys.add(kF10, kKeyAt);
+    std::optional<Frame> at_key;
+    run.keys.on_key = [&](const std::string& key) {
+        if (key == kF10) at_key = run.screen().cells();
+    };
+    run.go();
+
+    ASSERT_TRUE(at_key);
+    std::string row;
+    for (const Cell& cell : (*at_key)[24]) row.push_back(static_cast<char>(cell.ch));
+    ASSERT_LE(c.notice.size(), 79u) << "the cursor has the last column";
+    EXPECT_EQ(row, c.notice + std::string(80 - c.notice.size(), ' '));
+    // The key was taken by the notice: the menu again, the script deleted.
+    EXPECT_TRUE(run.exhausted);
+    EXPECT_EQ(cells_text(run.screen(), 23, 1, 12), "F1Set PCTNC ");
+    EXPECT_FALSE(exists("runpctnc.bat") || exists("extern.bat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnInterpreterNotStarted, ::testing::ValuesIn(interpreter_cases()),
                          CaseName());
 
 } // namespace

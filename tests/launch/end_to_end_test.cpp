@@ -5,6 +5,7 @@
 #include "console/testing/pty_harness.h"
 #include "settings/parameter_file.h"
 #include "tests/support/another_user.h"
+#include "tests/support/case_names.h"
 #include "tests/support/crlf.h"
 #include "tests/support/keys.h"
 #include "tests/support/program_run.h"
@@ -236,6 +237,45 @@ TEST(DriversOnATerminal, F5WithoutDriversSaysSoAndWaitsForAKey) {
     EXPECT_FALSE(exists("runpctnc.bat"));
     station.quit();
 }
+
+struct UnstartableCase {
+    const char* name;
+    const char* comspec; // in the station's directory
+    const char* notice_end;
+};
+void PrintTo(const UnstartableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const UnstartableCase kUnstartableCases[] = {
+    {"a directory", "bin", "/bin: the interpreter could not be started - press a key"},
+    {"a file that is not executable", "velotar.dat",
+     "velotar.dat: the interpreter could not be started - press a key"},
+    {"nothing of that name", "command.com",
+     "command.com: the interpreter was not found - press a key"},
+};
+
+class DriversWithoutInterpreter : public ::testing::TestWithParam<UnstartableCase> {};
+
+TEST_P(DriversWithoutInterpreter, F5NamesTheInterpreterAndTheMenuGoesOn) {
+    const UnstartableCase& c = GetParam();
+    Station station;
+    ASSERT_NO_FATAL_FAILURE(station.start({{"COMSPEC", station.dir.path() + "/" + c.comspec}}));
+    PtyHarness& p = *station.program;
+
+    p.send(xterm::kF5);
+    ASSERT_TRUE(p.wait_until(
+        [&] { return p.row_cp437(25).find(c.notice_end) != std::string::npos; }, kPatience))
+        << p.row_text(25);
+    EXPECT_TRUE(p.running());
+    p.send(xterm::kF10);
+    ASSERT_TRUE(station.wait_for_menu());
+    EXPECT_FALSE(exists("runpctnc.bat"));
+    station.quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriversWithoutInterpreter, ::testing::ValuesIn(kUnstartableCases),
+                         CaseName());
 
 TEST(DriversOnATerminal, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
     Station station;
