@@ -530,7 +530,15 @@ TEST(DriversOnATerminal, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
 TEST(DriversOnATerminal, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) {
     Station station;
     write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "show"}}));
-    write_script("bin/show", "cat out.bin\n");
+    // The command stays until the test has seen its screen: output and the
+    // menu's return read together would show only the menu.
+    write_script("bin/show", "cat out.bin\n"
+                             ": > shown\n"
+                             "i=0\n"
+                             "while [ ! -e release ] && [ $i -lt 1200 ]; do\n"
+                             "    sleep 0.05; i=$((i + 1))\n"
+                             "done\n"
+                             "rm -f shown release\n");
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
     PtyHarness& p = *station.program;
     const std::filesystem::path data =
@@ -540,7 +548,9 @@ TEST(DriversOnATerminal, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) 
         std::filesystem::copy_file(entry.path(), "out.bin",
                                    std::filesystem::copy_options::overwrite_existing);
         p.send(xterm::kF3);
+        ASSERT_TRUE(station.wait_for_file("shown"));
         ASSERT_TRUE(p.wait_until([&] { return !station.menu_shown(); }, kPatience));
+        write_file("release", "");
         ASSERT_TRUE(station.wait_for_menu());
     }
     station.quit();
