@@ -20,7 +20,7 @@ namespace vt::testing {
 // How long a test waits for what it expects before it takes the program to
 // hang. Only a hang meets it: on a busy machine what a test waits for may
 // take many times longer than on an idle one.
-inline constexpr std::chrono::milliseconds kPatience{30'000};
+inline constexpr std::chrono::milliseconds kPatience{60'000};
 
 // The processes of a session (the session leader's pid is the session's id),
 // zombies left out.

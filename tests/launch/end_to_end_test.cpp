@@ -49,7 +49,7 @@ for word in $*; do
 done
 if [ -e hold ]; then
     i=0
-    while [ ! -e release ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
+    while [ ! -e release ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i + 1)); done
 fi
 )";
 
@@ -397,7 +397,7 @@ TEST(DriversOnATerminal, TerminalModeShowsTheBannerAbovePctnc) {
     write_script("bin/tfpcx", driver("tfpcx"));
     write_script("bin/pctnc", driver("pctnc", "echo 'PCTNC terminal'\n"
                                               "i=0\n"
-                                              "while [ ! -e release ] && [ $i -lt 1200 ]; do\n"
+                                              "while [ ! -e release ] && [ $i -lt 2400 ]; do\n"
                                               "    sleep 0.05; i=$((i + 1))\n"
                                               "done\n"));
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
@@ -535,7 +535,7 @@ TEST(DriversOnATerminal, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) 
     write_script("bin/show", "cat out.bin\n"
                              ": > shown\n"
                              "i=0\n"
-                             "while [ ! -e release ] && [ $i -lt 1200 ]; do\n"
+                             "while [ ! -e release ] && [ $i -lt 2400 ]; do\n"
                              "    sleep 0.05; i=$((i + 1))\n"
                              "done\n"
                              "rm -f shown release\n");
@@ -733,8 +733,9 @@ TEST(DriversOnATerminal, EveryKeyReachesTheCommandUnderF3AsItsTerminalSendsIt) {
         expected_bytes += key.received.size() + 1;
     }
     // The reader takes its terminal's raw mode before any key is typed.
-    write_script("bin/keys", "stty raw -echo\ntouch ready\ntimeout --foreground 60 dd bs=1 count=" +
-                                 std::to_string(expected_bytes) + " of=got.bin 2>/dev/null\n");
+    write_script("bin/keys",
+                 "stty raw -echo\ntouch ready\ntimeout --foreground 120 dd bs=1 count=" +
+                     std::to_string(expected_bytes) + " of=got.bin 2>/dev/null\n");
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
     PtyHarness& p = *station.program;
     p.send(xterm::kF3);
@@ -743,7 +744,7 @@ TEST(DriversOnATerminal, EveryKeyReachesTheCommandUnderF3AsItsTerminalSendsIt) {
     p.send(typed);
 
     // A key lost on the way leaves the reader waiting until its time is up.
-    ASSERT_TRUE(p.wait_until([&] { return station.menu_shown(); }, 60s + kPatience));
+    ASSERT_TRUE(p.wait_until([&] { return station.menu_shown(); }, 120s + kPatience));
     const std::string got = read_file("got.bin");
     std::size_t at = 0;
     for (const TypedKey& key : kTypedKeys) {

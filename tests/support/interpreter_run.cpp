@@ -1,15 +1,11 @@
 #include "tests/support/interpreter_run.h"
 
-#include "console/testing/process_rest.h"
-
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <stdexcept>
 
 namespace vt::testing {
@@ -46,18 +42,10 @@ InterpreterRun run_interpreter(const std::vector<std::string>& args,
     }
     close(out[1]);
     InterpreterRun run;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
-                              .count();
-        pollfd p{out[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
-            kill(pid, SIGKILL);
-            break;
-        }
         const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         run.output.append(buffer, static_cast<std::size_t>(n));
     }

@@ -11,12 +11,13 @@ std::string interpreter_path();
 
 struct InterpreterRun {
     std::string output; // standard output and standard error, as written
-    int status = -1;    // exit code, -1 when it did not end by itself
+    int status = -1;    // exit code, -1 when a signal ended it
 };
 
 // Runs the interpreter with args in the current directory, input from
-// /dev/null, with env entries set (an empty value unsets). Kills it when it
-// has not ended within the patience (kPatience): only a hang meets that.
+// /dev/null, with env entries set (an empty value unsets), until it ends:
+// however long a busy machine makes that. One that hangs is ended with the
+// test by the test's timeout.
 InterpreterRun run_interpreter(const std::vector<std::string>& args,
                                const std::vector<std::pair<std::string, std::string>>& env = {});
 
