@@ -131,7 +131,12 @@ std::optional<CursorReport> TerminalKeys::await_cursor_report(Micros deadline) {
     for (;;) {
         if (auto report = decoder_.take_cursor_report()) return report;
         const Micros now = clock_.now();
-        if (now >= deadline) return std::nullopt;
+        if (now >= deadline) {
+            // An answer may be waiting unread: the program, busy starting,
+            // came to it late, not the terminal.
+            read_available(kProgramReadLimit, false);
+            return decoder_.take_cursor_report();
+        }
         const Micros left = deadline - now;
         const timespec timeout{static_cast<time_t>(left / 1000000),
                                static_cast<long>(left % 1000000) * 1000};

@@ -230,6 +230,19 @@ TEST(TerminalKeys, ACursorReportIsTakenFromAmongTheKeys) {
     EXPECT_EQ(keys.poll(), "");
 }
 
+// The terminal answered in time but the program, busy starting, comes to
+// the answer only after the wait's end: the answer waiting is still taken.
+TEST(TerminalKeys, ACursorReportThatWaitsUnreadPastTheWaitsEndIsTaken) {
+    Pipe in;
+    VirtualClock clock;
+    TerminalKeys keys(in.fds[0], {}, clock, -1, nullptr);
+    const Micros asked = clock.now();
+    in.send("\x1b[5;3R");
+    clock.advance(300000);
+    EXPECT_EQ(keys.await_cursor_report(asked + 200000), (CursorReport{5, 3}));
+    EXPECT_EQ(keys.poll(), "");
+}
+
 // The wait ends when the clock says so, and an answer that comes later is
 // no key, for the program or for a command.
 TEST(TerminalKeys, TheWaitForACursorReportEndsByTheClockAndALateOneIsNoKey) {
