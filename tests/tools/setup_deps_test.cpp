@@ -86,6 +86,8 @@ TEST_P(SetupDeps, InstallsWhatIsMissingNoninteractivelyOrSaysHowToAsRoot) {
         EXPECT_EQ(status, 1);
         EXPECT_EQ(apt, "") << "nothing is tried";
         EXPECT_NE(err.find("missing: cmake g++ make"), std::string::npos) << err;
+        EXPECT_NE(err.find("not root, and there is no sudo"), std::string::npos)
+            << "it says why it cannot install: " << err;
         EXPECT_NE(err.find("as root"), std::string::npos) << err;
         EXPECT_NE(err.find("    apt-get update && apt-get install -y cmake g++ make "),
                   std::string::npos)
