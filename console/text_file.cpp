@@ -66,28 +66,23 @@ InputFile::InputFile(const std::string& name)
     : buffer_(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
     // Without O_NONBLOCK a pipe of that name would hold the open until some
     // writer came; only a regular file is read as one.
-    fd_ = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) raise_errno(errno, name);
-    if (const int err = regular_file_error(fd_); err != 0) {
+    fd_.reset(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd_) raise_errno(errno, name);
+    if (const int err = regular_file_error(fd_.get()); err != 0) {
         close();
         throw RunError(err, name);
     }
 }
 
-InputFile::~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 void InputFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
 }
 
 void InputFile::fill() {
     if (pos_ < len_ || eof_) return;
-    if (fd_ < 0) throw RunError(error_code::bad_file_number);
+    if (!fd_) throw RunError(error_code::bad_file_number);
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.get(), kBufferSize);
+        const ssize_t n = ::read(fd_.get(), buffer_.get(), kBufferSize);
         if (n < 0) {
             if (errno == EINTR) continue;
             raise_errno(errno);
@@ -250,25 +245,15 @@ OutputFile OutputFile::create_afresh(const std::string& name) {
     return file;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd_(other.fd_), name_(std::move(other.name_)) {
-    other.fd_ = -1;
-}
-
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 void OutputFile::write_line(std::string_view text) {
-    if (fd_ < 0) throw RunError(error_code::bad_file_number, name_);
-    write_line_to(fd_, text, name_);
+    if (!fd_) throw RunError(error_code::bad_file_number, name_);
+    write_line_to(fd_.get(), text, name_);
 }
 
 void OutputFile::close() {
-    if (fd_ < 0) return;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) raise_errno(errno, name_);
+    if (!fd_) return;
+    // A write the kernel held back can fail only here: the close is checked.
+    if (::close(fd_.release()) != 0 && errno != EINTR) raise_errno(errno, name_);
 }
 
 void delete_file(const std::string& name) {
@@ -347,20 +332,20 @@ AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(targe
     for (;;) {
         // mkstemp creates with O_EXCL: never through a link of that name.
         std::string pattern = target_ + std::string(kTempSuffix);
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) raise_errno(errno, target_);
+        fd_.reset(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (!fd_) raise_errno(errno, target_);
         temp_ = pattern;
         // The lock, held until the file is renamed or removed, marks it as
         // being written; remove_leftovers of another save takes only files
         // whose writer has gone. Should one have taken this file in the
         // moment before the lock, it is unlinked now: make another.
         struct stat st {};
-        if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) break;
-        ::close(fd_);
-        fd_ = -1;
+        if (::flock(fd_.get(), LOCK_EX) == 0 && ::fstat(fd_.get(), &st) == 0 && st.st_nlink > 0)
+            break;
+        fd_.reset();
         temp_.clear();
     }
-    ::fchmod(fd_, 0666 & ~current_umask());
+    ::fchmod(fd_.get(), 0666 & ~current_umask());
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -370,13 +355,12 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::discard() noexcept {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
 }
 
 void AtomicFileWriter::write_line(std::string_view text) {
     try {
-        write_line_to(fd_, text, target_);
+        write_line_to(fd_.get(), text, target_);
     } catch (...) {
         discard();
         throw;
@@ -384,9 +368,9 @@ void AtomicFileWriter::write_line(std::string_view text) {
 }
 
 void AtomicFileWriter::commit(Existing existing) {
-    if (fd_ < 0) throw RunError(error_code::bad_file_number, target_);
+    if (!fd_) throw RunError(error_code::bad_file_number, target_);
     int err = 0;
-    if (::fsync(fd_) != 0) err = errno;
+    if (::fsync(fd_.get()) != 0) err = errno;
     // Renamed while still open and locked, so that no other save takes it
     // for a leftover in between.
     if (err == 0) err = put_in_place(temp_, target_, existing);
@@ -396,8 +380,7 @@ void AtomicFileWriter::commit(Existing existing) {
     }
     temp_.clear();
     // The data reached the disk with fsync: closing can lose nothing more.
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     // Make the rename itself durable: it is an entry of the target's folder.
     const int dir = ::open(place_of(target_).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -456,18 +439,13 @@ class FolderLock {
   public:
     explicit FolderLock(const std::string& folder)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        if (fd_)
+            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
             }
     }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
 
   private:
-    int fd_;
+    UniqueFd fd_;
 };
 
 // Looks at the name before one that has changed at every look is refused:
@@ -495,12 +473,12 @@ bool FileLock::try_once(const std::string& name) {
     if (stands && !S_ISREG(st.st_mode)) return !replace(name);
 
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | kFlags, 0666);
+    fd_.reset(::open(name.c_str(), O_RDWR | O_CREAT | kFlags, 0666));
     // One that someone else made and only they may write is locked all the
     // same: a lock needs no right to write.
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS))
-        fd_ = ::open(name.c_str(), O_RDONLY | kFlags);
-    if (fd_ < 0) {
+    if (!fd_ && (errno == EACCES || errno == EROFS))
+        fd_.reset(::open(name.c_str(), O_RDONLY | kFlags));
+    if (!fd_) {
         const int err = errno;
         // Something else took the name meanwhile: look again.
         if (err == ELOOP || err == ENXIO || err == EISDIR) return false;
@@ -509,18 +487,16 @@ bool FileLock::try_once(const std::string& name) {
         state_ = State::unavailable;
         return true;
     }
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fd_.reset();
         return false;
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
         state_ = State::held;
         return true;
     }
     state_ = errno == EWOULDBLOCK ? State::held_elsewhere : State::unavailable;
-    ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     return true;
 }
 
@@ -541,10 +517,6 @@ bool FileLock::replace(const std::string& name) {
         return !refuse(std::string("is ") + kind_of(st.st_mode) + " that cannot be replaced",
                        errno);
     return true;
-}
-
-FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 } // namespace vt

@@ -13,6 +13,8 @@
 // kMaxLineLength keeps its first kMaxLineLength bytes and the rest is
 // consumed, so no input can make memory grow without bound.
 
+#include "console/unique_fd.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -27,7 +29,6 @@ class InputFile {
   public:
     // Open for reading: RunError 53 when the file does not exist.
     explicit InputFile(const std::string& name);
-    ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -49,7 +50,7 @@ class InputFile {
     void consume_line_end();
     void finish_field();
 
-    int fd_ = -1;
+    UniqueFd fd_;
     // Left unset until read into: only the pages a read fills are touched.
     std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
@@ -74,8 +75,7 @@ class OutputFile {
     // only where nothing of that name exists. What cannot be deleted (a
     // directory) fails.
     static OutputFile create_afresh(const std::string& name);
-    ~OutputFile();
-    OutputFile(OutputFile&& other) noexcept;
+    OutputFile(OutputFile&& other) noexcept = default;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
 
@@ -85,7 +85,7 @@ class OutputFile {
 
   private:
     OutputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string name_;
 };
 
@@ -125,7 +125,7 @@ class AtomicFileWriter {
     void discard() noexcept;
     std::string target_;
     std::string temp_;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // An exclusive advisory lock (flock) on a file, held while the object lives
@@ -145,7 +145,6 @@ class FileLock {
         refused,        // something stands under the name that is no lock file and stays
     };
     explicit FileLock(const std::string& name);
-    ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
@@ -165,7 +164,7 @@ class FileLock {
     // Ends the look: refused for that reason.
     bool refuse(std::string reason, int err);
 
-    int fd_ = -1;
+    UniqueFd fd_;
     State state_ = State::unavailable;
     std::string refusal_;
     int error_ = 0;

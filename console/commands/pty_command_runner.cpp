@@ -8,6 +8,7 @@
 #include "console/process/process_start.h"
 #include "console/run_error.h"
 #include "console/screen_model.h"
+#include "console/unique_fd.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -138,9 +139,9 @@ class ChildSignal {
         blocked_ = pthread_sigmask(SIG_BLOCK, &child_, &before_) == 0;
     }
     ~ChildSignal() {
-        if (fd_ >= 0) {
+        if (fd_) {
             drain();
-            close(fd_);
+            fd_.reset();
         }
         if (blocked_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
     }
@@ -148,12 +149,12 @@ class ChildSignal {
     ChildSignal& operator=(const ChildSignal&) = delete;
 
     void open() {
-        if (blocked_) fd_ = signalfd(-1, &child_, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (blocked_) fd_.reset(signalfd(-1, &child_, SFD_NONBLOCK | SFD_CLOEXEC));
     }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     void drain() {
         signalfd_siginfo info;
-        while (fd_ >= 0 && read(fd_, &info, sizeof info) > 0) {
+        while (fd_ && read(fd_.get(), &info, sizeof info) > 0) {
         }
     }
 
@@ -161,7 +162,7 @@ class ChildSignal {
     sigset_t child_{};
     sigset_t before_{};
     bool blocked_ = false;
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 // The command's process and its pseudo-terminal. Until it has been reaped,
@@ -175,13 +176,13 @@ class Child {
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    int master() const { return master_; }
+    int master() const { return master_.get(); }
     // Readable once the child has ended; -1 where the system has none.
-    int exit_fd() const { return reaped_ ? -1 : pidfd_; }
+    int exit_fd() const { return reaped_ ? -1 : pidfd_.get(); }
     // Readable once the child has stopped or ended; -1 where there is none.
     int change_fd() const { return reaped_ ? -1 : signal_.fd(); }
     // Without both descriptors the child is looked at every kReapInterval.
-    bool needs_looking() const { return !reaped_ && (pidfd_ < 0 || signal_.fd() < 0); }
+    bool needs_looking() const { return !reaped_ && (!pidfd_ || signal_.fd() < 0); }
     bool exited() const { return reaped_; }
     // Reaps the child if it has ended, continues it (and its process group)
     // if it has stopped. Returns whether it has ended.
@@ -203,8 +204,8 @@ class Child {
     GroupNotice notice_;
     ChildSignal signal_;
     pid_t pid_ = -1;
-    int master_ = -1;
-    int pidfd_ = -1;
+    UniqueFd master_;
+    UniqueFd pidfd_;
     bool reaped_ = false;
     int status_ = 0;
 };
@@ -223,9 +224,11 @@ Child::Child(const std::string& program, const std::string& line, Clock& clock, 
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kCols;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    int master = -1;
+    pid_ = forkpty(&master, nullptr, nullptr, &size);
     if (pid_ < 0) fail_start(program, errno);
     if (pid_ == 0) exec_child(path->c_str(), argv.data(), envp.data(), exec_error);
+    master_.reset(master);
     // forkpty made the child the leader of its own session and group.
     tell_group(pid_);
 
@@ -234,19 +237,16 @@ Child::Child(const std::string& program, const std::string& line, Clock& clock, 
         while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
         reaped_ = true;
-        close(master_);
-        master_ = -1;
+        master_.reset();
         fail_start(program, err);
     }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    pidfd_.reset(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
     signal_.open();
 }
 
 Child::~Child() {
     if (!reaped_ && pid_ > 0) hang_up();
-    if (master_ >= 0) close(master_);
-    if (pidfd_ >= 0) close(pidfd_);
 }
 
 void Child::hang_up() {
@@ -256,15 +256,14 @@ void Child::hang_up() {
     // left running.
     kill(-pid_, SIGHUP);
     kill(-pid_, SIGCONT);
-    close(master_);
-    master_ = -1;
+    master_.reset();
     const Micros until = clock_.now() + kHangUpGrace;
     while (!look()) {
         const Micros left = until - clock_.now();
         if (left <= 0) return;
         const int wait = static_cast<int>(std::min<Micros>((left + 999) / 1000, 10));
-        pollfd p{pidfd_, POLLIN, 0};
-        if (pidfd_ < 0 || poll(&p, 1, wait) < 0) usleep(10000);
+        pollfd p{pidfd_.get(), POLLIN, 0};
+        if (!pidfd_ || poll(&p, 1, wait) < 0) usleep(10000);
     }
 }
 
@@ -292,7 +291,7 @@ bool Child::look() {
 }
 
 void Child::signal_foreground(int sig) const {
-    const pid_t group = master_ >= 0 ? tcgetpgrp(master_) : -1;
+    const pid_t group = master_ ? tcgetpgrp(master_.get()) : -1;
     kill(group > 0 ? -group : -pid_, sig);
 }
 

@@ -34,30 +34,23 @@ ExecErrorPipe::ExecErrorPipe() {
         error_ = errno;
         return;
     }
-    read_fd_ = fds[0];
-    write_fd_ = fds[1];
-}
-
-ExecErrorPipe::~ExecErrorPipe() {
-    if (read_fd_ >= 0) close(read_fd_);
-    if (write_fd_ >= 0) close(write_fd_);
+    read_fd_.reset(fds[0]);
+    write_fd_.reset(fds[1]);
 }
 
 void ExecErrorPipe::report_and_exit(int err) const {
-    (void)!write(write_fd_, &err, sizeof err);
+    (void)!write(write_fd_.get(), &err, sizeof err);
     _exit(127);
 }
 
 int ExecErrorPipe::wait_for_exec() {
-    close(write_fd_);
-    write_fd_ = -1;
+    write_fd_.reset();
     int err = 0;
     ssize_t n;
     do {
-        n = read(read_fd_, &err, sizeof err);
+        n = read(read_fd_.get(), &err, sizeof err);
     } while (n < 0 && errno == EINTR);
-    close(read_fd_);
-    read_fd_ = -1;
+    read_fd_.reset();
     return n > 0 ? err : 0;
 }
 

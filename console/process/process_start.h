@@ -5,6 +5,8 @@
 // runner looks along PATH only, the interpreter in "." first and without
 // regard to case.
 
+#include "console/unique_fd.h"
+
 #include <string>
 #include <vector>
 
@@ -21,9 +23,6 @@ class ExecErrorPipe {
   public:
     // error() tells whether the pipe could be made.
     ExecErrorPipe();
-    ~ExecErrorPipe();
-    ExecErrorPipe(const ExecErrorPipe&) = delete;
-    ExecErrorPipe& operator=(const ExecErrorPipe&) = delete;
 
     // The errno of making the pipe, 0 when it is there.
     int error() const { return error_; }
@@ -37,8 +36,8 @@ class ExecErrorPipe {
     int wait_for_exec();
 
   private:
-    int read_fd_ = -1;
-    int write_fd_ = -1;
+    UniqueFd read_fd_;
+    UniqueFd write_fd_;
     int error_ = 0;
 };
 

@@ -170,15 +170,17 @@ PtyHarness::PtyHarness(PtyOptions options)
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options_.rows);
     size.ws_col = static_cast<unsigned short>(options_.cols);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    int master = -1;
+    pid_ = forkpty(&master, nullptr, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
     if (pid_ == 0) {
         if (dir && chdir(dir) != 0) _exit(127);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    master_.reset(master);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
 }
 
 PtyHarness::~PtyHarness() {
@@ -188,12 +190,11 @@ PtyHarness::~PtyHarness() {
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (master_ >= 0) close(master_);
 }
 
 void PtyHarness::send(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = write(master_, bytes.data(), bytes.size());
+        const ssize_t n = write(master_.get(), bytes.data(), bytes.size());
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -218,20 +219,19 @@ void PtyHarness::feed(const char* bytes, std::size_t n) {
 }
 
 void PtyHarness::hang_up() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
+    master_.reset();
 }
 
 bool PtyHarness::pump(std::chrono::milliseconds timeout) {
     bool any = false;
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{master_.get(), POLLIN, 0};
     int wait_ms = static_cast<int>(timeout.count());
     for (;;) {
         const int r = poll(&p, 1, wait_ms);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return any;
         char buffer[8192];
-        const ssize_t n = read(master_, buffer, sizeof buffer);
+        const ssize_t n = read(master_.get(), buffer, sizeof buffer);
         if (n <= 0) return any; // EIO: no process holds the terminal any more
         feed(buffer, static_cast<std::size_t>(n));
         any = true;
@@ -262,7 +262,7 @@ bool PtyHarness::input_unread() const {
     // into the terminal's input, where it shows; opening it takes nothing
     // from the program.
     char name[128];
-    if (ptsname_r(master_, name, sizeof name) != 0) return false;
+    if (ptsname_r(master_.get(), name, sizeof name) != 0) return false;
     const int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave < 0) return false;
     pollfd p{slave, POLLIN, 0};
@@ -382,7 +382,7 @@ void PtyHarness::resize(int rows, int cols) {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
     // The kernel sends SIGWINCH to the terminal's foreground process group.
-    ioctl(master_, TIOCSWINSZ, &size);
+    ioctl(master_.get(), TIOCSWINSZ, &size);
 }
 
 void PtyHarness::reap(int status) {
@@ -425,7 +425,7 @@ std::optional<ExitStatus> PtyHarness::wait_exit(std::chrono::milliseconds timeou
 
 termios PtyHarness::modes() const {
     termios t{};
-    tcgetattr(master_, &t);
+    tcgetattr(master_.get(), &t);
     return t;
 }
 

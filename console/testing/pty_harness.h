@@ -9,6 +9,7 @@
 // pseudo-terminals.
 
 #include "console/testing/process_rest.h"
+#include "console/unique_fd.h"
 
 #include <sys/types.h>
 #include <termios.h>
@@ -130,7 +131,7 @@ class PtyHarness {
     PtyHarness& operator=(const PtyHarness&) = delete;
 
     pid_t pid() const { return pid_; }
-    int master_fd() const { return master_; }
+    int master_fd() const { return master_.get(); }
 
     // Writes bytes to the program's input.
     void send(std::string_view bytes);
@@ -206,7 +207,7 @@ class PtyHarness {
 
     PtyOptions options_;
     pid_t pid_ = -1;
-    int master_ = -1;
+    UniqueFd master_;
     TerminalEmulator screen_;
     std::string output_;
     std::optional<ExitStatus> exit_;

@@ -4,6 +4,7 @@
 // command runner that watches the pipe sees them arrive.
 
 #include "console/platform.h"
+#include "console/unique_fd.h"
 
 #include <deque>
 #include <optional>
@@ -14,19 +15,18 @@ namespace vt::testing {
 class PipeKeys : public KeySource {
   public:
     PipeKeys();
-    ~PipeKeys() override;
     PipeKeys(const PipeKeys&) = delete;
     PipeKeys& operator=(const PipeKeys&) = delete;
 
-    int fd() const { return read_fd_; }
+    int fd() const { return read_fd_.get(); }
     // Queues a key and makes the pipe readable.
     void type(std::string key);
     std::string poll() override;
     void wait(std::optional<Micros>) override {}
 
   private:
-    int read_fd_ = -1;
-    int write_fd_ = -1;
+    UniqueFd read_fd_;
+    UniqueFd write_fd_;
     std::deque<std::string> typed_;
     std::deque<std::string> ready_;
 };
