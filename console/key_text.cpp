@@ -2,9 +2,9 @@
 
 namespace vt {
 
-std::string extended_key(int scan_code) {
+std::string extended_key(int scan) {
     std::string s(1, '\0');
-    s.push_back(static_cast<char>(scan_code));
+    s.push_back(static_cast<char>(scan));
     return s;
 }
 

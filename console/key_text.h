@@ -7,20 +7,26 @@
 // character, or one byte of another character set) and reach the command as
 // they are, whether or not the PC has the character.
 
+#include "console/pc_keys.h"
+
 #include <string>
 #include <string_view>
 
 namespace vt {
 
+// The scan codes of the keys the program reads.
 namespace scan {
-inline constexpr int f1 = 59, f2 = 60, f3 = 61, f5 = 63, f8 = 66, f10 = 68;
-inline constexpr int shift_f5 = 88;
-inline constexpr int up = 72, down = 80, left = 75, right = 77;
+inline constexpr int f1 = scan_code(PcKey::f1), f2 = scan_code(PcKey::f2),
+                     f3 = scan_code(PcKey::f3), f5 = scan_code(PcKey::f5),
+                     f8 = scan_code(PcKey::f8), f10 = scan_code(PcKey::f10);
+inline constexpr int shift_f5 = scan_code(PcKey::f5, {.shift = true});
+inline constexpr int up = scan_code(PcKey::up), down = scan_code(PcKey::down),
+                     left = scan_code(PcKey::left), right = scan_code(PcKey::right);
 } // namespace scan
 
 inline const std::string kEscapeKey(1, '\x1b');
 
-std::string extended_key(int scan_code);
+std::string extended_key(int scan);
 
 // A command's key text that holds bytes to hand on as they were typed.
 inline bool typed_as_sent(std::string_view command_key) {

@@ -1,6 +1,7 @@
 #include "console/terminal/capabilities.h"
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/terminfo.h"
 
@@ -206,26 +207,38 @@ std::vector<std::pair<std::string, std::string>> terminfo_key_sequences() {
     };
     // Function keys in ncurses' numbering: 1..12 alone, then the same twelve
     // with Shift, Ctrl, Ctrl+Shift and Alt.
-    static constexpr int kBase[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134};
-    static constexpr int kShift[] = {84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 135, 136};
-    static constexpr int kCtrl[] = {94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 137, 138};
-    static constexpr int kAlt[] = {104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 139, 140};
-    const int* const groups[] = {kBase, kShift, kCtrl, kCtrl, kAlt};
+    const PcModifiers groups[] = {
+        {}, {.shift = true}, {.ctrl = true}, {.shift = true, .ctrl = true}, {.alt = true}};
     for (int g = 0; g < 5; ++g) {
         for (int i = 0; i < 12; ++i) {
             const std::string cap = "kf" + std::to_string(g * 12 + i + 1);
-            add(cap.c_str(), extended_key(groups[g][i]));
+            const auto key = static_cast<PcKey>(static_cast<int>(PcKey::f1) + i);
+            add(cap.c_str(), extended_key(scan_code(key, groups[g])));
         }
     }
-    const std::pair<const char*, int> named[] = {
-        {"kcuu1", 72}, {"kcud1", 80}, {"kcub1", 75},  {"kcuf1", 77},  {"khome", 71},
-        {"kend", 79},  {"kpp", 73},   {"knp", 81},    {"kich1", 82},  {"kdch1", 83},
-        {"kcbt", 15},  {"kri", 72},   {"kind", 80},   {"kLFT", 75},   {"kRIT", 77},
-        {"kHOM", 71},  {"kEND", 79},  {"kPRV", 73},   {"kNXT", 81},   {"kIC", 82},
-        {"kDC", 83},   {"kUP5", 141}, {"kDN5", 145},  {"kLFT5", 115}, {"kRIT5", 116},
-        {"kUP3", 152}, {"kDN3", 160}, {"kLFT3", 155}, {"kRIT3", 157},
+    constexpr PcModifiers kShift{.shift = true}, kCtrl{.ctrl = true}, kAlt{.alt = true};
+    const struct {
+        const char* cap;
+        PcKey key;
+        PcModifiers mods;
+    } named[] = {
+        {"kcuu1", PcKey::up, {}},           {"kcud1", PcKey::down, {}},
+        {"kcub1", PcKey::left, {}},         {"kcuf1", PcKey::right, {}},
+        {"khome", PcKey::home, {}},         {"kend", PcKey::end, {}},
+        {"kpp", PcKey::page_up, {}},        {"knp", PcKey::page_down, {}},
+        {"kich1", PcKey::insert, {}},       {"kdch1", PcKey::del, {}},
+        {"kcbt", PcKey::tab, kShift},       {"kri", PcKey::up, kShift},
+        {"kind", PcKey::down, kShift},      {"kLFT", PcKey::left, kShift},
+        {"kRIT", PcKey::right, kShift},     {"kHOM", PcKey::home, kShift},
+        {"kEND", PcKey::end, kShift},       {"kPRV", PcKey::page_up, kShift},
+        {"kNXT", PcKey::page_down, kShift}, {"kIC", PcKey::insert, kShift},
+        {"kDC", PcKey::del, kShift},        {"kUP5", PcKey::up, kCtrl},
+        {"kDN5", PcKey::down, kCtrl},       {"kLFT5", PcKey::left, kCtrl},
+        {"kRIT5", PcKey::right, kCtrl},     {"kUP3", PcKey::up, kAlt},
+        {"kDN3", PcKey::down, kAlt},        {"kLFT3", PcKey::left, kAlt},
+        {"kRIT3", PcKey::right, kAlt},
     };
-    for (auto [cap, scan] : named) add(cap, extended_key(scan));
+    for (const auto& n : named) add(n.cap, extended_key(scan_code(n.key, n.mods)));
     add("kent", std::string(1, '\r'));
     return keys;
 }

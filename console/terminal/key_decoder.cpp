@@ -1,6 +1,7 @@
 #include "console/terminal/key_decoder.h"
 
 #include "console/cp437.h"
+#include "console/pc_keys.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,49 +12,8 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 
-// The PC keys that terminals send as sequences.
-enum class Key : std::uint8_t {
-    f1,
-    f2,
-    f3,
-    f4,
-    f5,
-    f6,
-    f7,
-    f8,
-    f9,
-    f10,
-    f11,
-    f12,
-    up,
-    down,
-    left,
-    right,
-    home,
-    end,
-    page_up,
-    page_down,
-    insert,
-    del,
-    back_tab,
-};
-
-// Scan codes of each key: alone, with Shift, with Ctrl, with Alt.
-struct Scans {
-    std::uint8_t plain, shift, ctrl, alt;
-};
-constexpr Scans kScans[] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155},   {77, 77, 116, 157},
-    {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153},   {81, 81, 118, 161},
-    {82, 82, 146, 162}, {83, 83, 147, 163}, {15, 15, 148, 165},
-};
-
-struct Modifiers {
-    bool shift = false, ctrl = false, alt = false;
-};
+using Key = PcKey;
+using Modifiers = PcModifiers;
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 Modifiers from_parameter(int m) {
@@ -63,9 +23,13 @@ Modifiers from_parameter(int m) {
 }
 
 std::string key_text(Key key, Modifiers mods) {
-    const Scans& s = kScans[static_cast<int>(key)];
-    // The PC's keyboard gives Alt precedence over Ctrl, and Ctrl over Shift.
-    return extended_key(mods.alt ? s.alt : mods.ctrl ? s.ctrl : mods.shift ? s.shift : s.plain);
+    return extended_key(scan_code(key, mods));
+}
+
+// The final letter Z is the back tab: Tab with Shift, whatever else is held.
+std::string letter_key_text(Key key, Modifiers mods) {
+    if (key == Key::tab) mods.shift = true;
+    return key_text(key, mods);
 }
 
 // The final letter of CSI and SS3 forms (xterm, VT220).
@@ -92,7 +56,7 @@ std::optional<Key> letter_key(char c) {
     case 'S':
         return Key::f4;
     case 'Z':
-        return Key::back_tab;
+        return Key::tab;
     default:
         return std::nullopt;
     }
@@ -122,33 +86,12 @@ constexpr Numbered kNumbered[] = {
 // the keyboard, shifted or not.
 constexpr std::array<std::uint8_t, 128> make_alt_scans() {
     std::array<std::uint8_t, 128> t{};
-    constexpr const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    constexpr int first[] = {16, 30, 44};
-    for (int r = 0; r < 3; ++r) {
-        for (int i = 0; rows[r][i]; ++i) {
-            t[static_cast<unsigned char>(rows[r][i])] = static_cast<std::uint8_t>(first[r] + i);
-            t[static_cast<unsigned char>(rows[r][i] - 'a' + 'A')] =
-                static_cast<std::uint8_t>(first[r] + i);
-        }
-    }
-    constexpr const char plain[] = "1234567890-=";
-    constexpr const char shifted[] = "!@#$%^&*()_+";
-    for (int i = 0; i < 12; ++i) {
-        t[static_cast<unsigned char>(plain[i])] = static_cast<std::uint8_t>(120 + i);
-        t[static_cast<unsigned char>(shifted[i])] = static_cast<std::uint8_t>(120 + i);
-    }
-    constexpr std::pair<const char*, std::uint8_t> punctuation[] = {
-        {"[{", 26},  {"]}", 27}, {";:", 39}, {"'\"", 40}, {"`~", 41},
-        {"\\|", 43}, {",<", 51}, {".>", 52}, {"/?", 53},
-    };
-    for (auto [keys, scan] : punctuation) {
-        t[static_cast<unsigned char>(keys[0])] = scan;
-        t[static_cast<unsigned char>(keys[1])] = scan;
-    }
-    t[0x7F] = 14; // Alt+Backspace
-    t[0x08] = 14;
-    t[0x0D] = 28;  // Alt+Enter
-    t[0x09] = 165; // Alt+Tab
+    for (int c = 0x20; c < 0x7F; ++c)
+        t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(alt_scan(static_cast<char>(c)));
+    t[0x7F] = static_cast<std::uint8_t>(scan_code(Key::backspace, {.alt = true}));
+    t[0x08] = t[0x7F];
+    t[0x0D] = static_cast<std::uint8_t>(scan_code(Key::enter, {.alt = true}));
+    t[0x09] = static_cast<std::uint8_t>(scan_code(Key::tab, {.alt = true}));
     return t;
 }
 constexpr auto kAltScans = make_alt_scans();
@@ -273,7 +216,7 @@ Step parse_sequence(std::string_view s, bool ss3) {
         if (auto k = letter_key(last)) {
             // Some terminals put the modifier in the only parameter: ESC O 2 P.
             if (p.size() == 1 && p[0] > 1) mods = from_parameter(p[0]);
-            return key_step(length, key_text(*k, mods));
+            return key_step(length, letter_key_text(*k, mods));
         }
         if (auto c = keypad_char(last)) return key_step(length, std::string(1, *c));
         return skip_step(length);
@@ -301,7 +244,7 @@ Step parse_sequence(std::string_view s, bool ss3) {
         if (function_key && p[0] > 1) return skip_step(length);
         // xterm writes CSI 1;m A; older forms give the modifier alone.
         if (p.size() == 1 && p[0] > 1 && last != 'Z') mods = from_parameter(p[0]);
-        return key_step(length, key_text(*k, mods));
+        return key_step(length, letter_key_text(*k, mods));
     }
     return skip_step(length);
 }
@@ -314,7 +257,8 @@ Step parse_escape(std::string_view s) {
         if (s[2] == '[') { // the Linux console's F1..F5
             if (s.size() < 4) return incomplete_step();
             if (s[3] >= 'A' && s[3] <= 'E')
-                return key_step(4, key_text(static_cast<Key>(s[3] - 'A'), {}));
+                return key_step(
+                    4, key_text(static_cast<Key>(static_cast<int>(Key::f1) + s[3] - 'A'), {}));
             return skip_step(4);
         }
         return parse_sequence(s, false);
@@ -330,7 +274,7 @@ Step parse_escape(std::string_view s) {
 }
 
 std::string control_key(unsigned char c) {
-    if (c == 0x00) return extended_key(3); // Ctrl+2, the PC's NUL key
+    if (c == 0x00) return extended_key(kCtrl2Scan);
     if (c == 0x7F) return std::string(1, '\b');
     return std::string(1, static_cast<char>(c));
 }
