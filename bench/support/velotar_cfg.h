@@ -2,17 +2,21 @@
 // velotar.cfg as the benchmarks read and change it: 49 lines, each ended by
 // CR LF, values known by their line.
 
+#include "tests/support/config_lines.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vt::bench {
 
-constexpr std::size_t kConfigLines = 49;
+constexpr std::size_t kConfigLines = testing::cfg::line_count;
 // Lines from 1: the automatic start in seconds (0 is off), the LED delay, the
 // scroll delay, the external program of F3.
-constexpr int kAutostartLine = 39, kLedDelayLine = 41, kScrollDelayLine = 43,
-              kExternalProgramLine = 47;
+constexpr int kAutostartLine = testing::cfg::autostart_seconds,
+              kLedDelayLine = testing::cfg::led_delay,
+              kScrollDelayLine = testing::cfg::scroll_delay,
+              kExternalProgramLine = testing::cfg::external_program;
 
 // The lines of velotar.cfg without their CR LF. A line without CR LF, a count
 // other than kConfigLines or an automatic start, LED delay or scroll delay

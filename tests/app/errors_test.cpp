@@ -51,9 +51,9 @@ TEST(Errors, MissingConfigIsWrittenAndTheProgramEnds) {
 TEST(Errors, WrongLineScreenForShortFileAndEmptySrFlag) {
     std::string short_file = config_with(kNoWaiting);
     short_file.resize(short_file.size() - 2); // line 49 gone with its line end
-    for (const std::string& cfg :
-         {short_file, config_with(kNoPauses, {{37, ""}}), config_with(kAsShipped, {{37, "   "}}),
-          config_with(kAsShipped, {{37, ",B"}})}) {
+    for (const std::string& cfg : {short_file, config_with(kNoPauses, {{cfg::sr_flag_color, ""}}),
+                                   config_with(kAsShipped, {{cfg::sr_flag_color, "   "}}),
+                                   config_with(kAsShipped, {{cfg::sr_flag_color, ",B"}})}) {
         ProgramRun run;
         write_file("velotar.cfg", cfg);
         run.go();
@@ -98,14 +98,16 @@ TEST_P(UnknownError, ShowsTheCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, UnknownError,
-    ::testing::Values(UnknownCase{"TitleColour40", {{19, "40"}}, 5},
-                      UnknownCase{"LabelColour40", {{29, "40"}}, 5},
-                      UnknownCase{"ColourTooLargeForAWholeNumber", {{23, "70000"}}, 6},
+    ::testing::Values(UnknownCase{"TitleColour40", {{cfg::title_fg, "40"}}, 5},
+                      UnknownCase{"LabelColour40", {{cfg::label_color, "40"}}, 5},
                       UnknownCase{
-                          "HeadingColourFailsBeforeALaterLabel", {{23, "40"}, {29, "70000"}}, 5},
-                      UnknownCase{"AutostartRoundsToZero", {{39, "0.4"}}, 5},
-                      UnknownCase{"AutostartAboveADay", {{39, "86401"}}, 5},
-                      UnknownCase{"AutostartNegative", {{39, "-3"}}, 5}),
+                          "ColourTooLargeForAWholeNumber", {{cfg::status_text_color, "70000"}}, 6},
+                      UnknownCase{"HeadingColourFailsBeforeALaterLabel",
+                                  {{cfg::status_text_color, "40"}, {cfg::label_color, "70000"}},
+                                  5},
+                      UnknownCase{"AutostartRoundsToZero", {{cfg::autostart_seconds, "0.4"}}, 5},
+                      UnknownCase{"AutostartAboveADay", {{cfg::autostart_seconds, "86401"}}, 5},
+                      UnknownCase{"AutostartNegative", {{cfg::autostart_seconds, "-3"}}, 5}),
     CaseName());
 
 // Anything but a regular file under a file's name: none of them may hold the

@@ -48,7 +48,8 @@ TEST(MainLoop, WhatKilledSavesLeftIsRemovedOnceTheMenuWaits) {
 
 TEST(MainLoop, F10EndsInSecondsWhateverTheDelayCounts) {
     ProgramRun run;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1e30"}, {43, "1e30"}}));
+    write_file("velotar.cfg",
+               config_with(kNoWaiting, {{cfg::led_delay, "1e30"}, {cfg::scroll_delay, "1e30"}}));
     run.platform.keys.add(kF10);
     run.go();
     ASSERT_EQ(run.exit_code, 0);
@@ -71,7 +72,7 @@ class QuitKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(QuitKeys, EndTheProgramOrAreIgnoredAsTheKeywordSays) {
     const KeyCase& k = GetParam();
     ProgramRun run;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{49, k.escape_line}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::escape_keyword, k.escape_line}}));
     run.platform.keys.add(k.key);
     run.go();
     EXPECT_EQ(run.exit_code == 0, k.quits);
@@ -104,7 +105,7 @@ class ActionKeys : public ::testing::TestWithParam<ActionCase> {};
 // it runs: seen when its command runs, when it reads its last key, when it
 // waits for a key, or at its end.
 TEST_P(ActionKeys, PlayTheAnimationAndSwitchTheTimerOff) {
-    ProgramRun run(config_with(kNoPauses, {{49, "ESC"}})); // autostart after 15 s
+    ProgramRun run(config_with(kNoPauses, {{cfg::escape_keyword, "ESC"}})); // autostart after 15 s
     for (const std::string& key : GetParam().keys) run.key(key);
     std::optional<bool> timer_on_in_command;
     std::optional<bool> timer_on_at_last_key;
@@ -194,8 +195,10 @@ TEST(MainLoop, ACommandAfterAKeyNoRowTakesStartsWhereItWouldHaveWithoutThatKey) 
 
 TEST(MainLoop, EscapeQuitSwitchesTimerOffBeforeTheAnimation) {
     ProgramRun run;
-    write_file("velotar.cfg",
-               config_with(kAsShipped, {{39, "1"}, {41, "100"}, {43, "0"}, {49, "ESC"}}));
+    write_file("velotar.cfg", config_with(kAsShipped, {{cfg::autostart_seconds, "1"},
+                                                       {cfg::led_delay, "100"},
+                                                       {cfg::scroll_delay, "0"},
+                                                       {cfg::escape_keyword, "ESC"}}));
     // The animation takes 14 x 50 ms; the timer (1 s) would fire inside it
     // if it were still on.
     run.platform.keys.add(kEscape, 900'000);
@@ -207,7 +210,7 @@ TEST(MainLoop, EscapeQuitSwitchesTimerOffBeforeTheAnimation) {
 
 TEST(Autostart, FiresAfterThePeriodAndRestartsAfterEachRebuild) {
     ProgramRun run;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "15"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::autostart_seconds, "15"}}));
     std::vector<Micros> fired;
     run.during_command = [&](const std::string&) {
         fired.push_back(run.platform.clock.now());
@@ -226,7 +229,7 @@ TEST(Autostart, RoundsHalvesToEven) {
     for (const auto& [text, expected] : std::vector<std::pair<std::string, Micros>>{
              {"15.5", 16}, {"16.5", 16}, {"86400", 86400}}) {
         ProgramRun run;
-        write_file("velotar.cfg", config_with(kNoWaiting, {{39, text}}));
+        write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::autostart_seconds, text}}));
         run.during_command = [&](const std::string&) {
             EXPECT_EQ(run.platform.clock.now(), expected * 1'000'000) << text;
             throw StopScenario{};
@@ -238,7 +241,7 @@ TEST(Autostart, RoundsHalvesToEven) {
 
 TEST(Autostart, CountdownRestartsAfterGreetings) {
     ProgramRun run;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "10"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::autostart_seconds, "10"}}));
     run.platform.keys.add(kF8, 8'000'000); // F8 at 8 s
     run.platform.keys.then(kEscape, 0);    // only shortens the animation before the screen
     run.platform.keys.then(kEscape, 0);    // leaves the greetings screen
@@ -253,7 +256,9 @@ TEST(Autostart, CountdownRestartsAfterGreetings) {
 TEST(Autostart, FiringInsideTheAnimationLosesTheKeyAndKeepsTheLastLedLit) {
     ProgramRun run;
     // 1 s period, 50 ms per LED step: F1 at 0.5 s is still animating at 1 s.
-    write_file("velotar.cfg", config_with(kAsShipped, {{39, "1"}, {41, "100"}, {43, "0"}}));
+    write_file("velotar.cfg", config_with(kAsShipped, {{cfg::autostart_seconds, "1"},
+                                                       {cfg::led_delay, "100"},
+                                                       {cfg::scroll_delay, "0"}}));
     run.platform.keys.add(kF1, 500'000);
     int flags_at_start = -1;
     run.during_command = [&](const std::string&) {
@@ -271,7 +276,7 @@ TEST(Autostart, FiringInsideTheAnimationLosesTheKeyAndKeepsTheLastLedLit) {
 
 TEST(Autostart, ZeroArmsNothing) {
     ProgramRun run;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "0"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::autostart_seconds, "0"}}));
     run.go();
     EXPECT_TRUE(run.exhausted); // waited for a key for ever
     EXPECT_FALSE(run.app->console().interval_timer_is_on());
@@ -288,7 +293,7 @@ TEST(Start, RemovesWhatASaveKilledHalfwayLeft) {
 
 TEST(Trampoline, AThousandRestartsKeepTheCallDepth) {
     ProgramRun run;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::autostart_seconds, "1"}}));
     std::vector<std::uintptr_t> depth;
     run.during_command = [&](const std::string&) {
         int marker = 0;

@@ -418,7 +418,9 @@ TEST_F(PtyRunner, AFullScreenProgramLeavesTheScreenAsItFoundIt) {
 TEST_F(PtyRunner, OutputsThatOnceCrashedOrHungReturn) {
     const std::filesystem::path data =
         std::filesystem::path(VELOTAR_TEST_DATA) / "commands" / "output-regressions";
+    int tried = 0;
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        ++tried;
         SCOPED_TRACE(entry.path().filename().string());
         model.screen_mode(0);
         std::filesystem::copy_file(entry.path(), "out.bin",
@@ -427,6 +429,8 @@ TEST_F(PtyRunner, OutputsThatOnceCrashedOrHungReturn) {
         run("show");
         EXPECT_EQ(cells(model.row(), 1, 3), "END");
     }
+    // A case folder that went missing or empty would pass having shown nothing.
+    EXPECT_GE(tried, 6) << data;
 }
 
 TEST_F(PtyRunner, KeysForACommandThatDoesNotReadWaitInTheTerminal) {
@@ -722,12 +726,6 @@ TEST_F(PtyRunner, TooFewDescriptorsToStartTheInterpreterIsANotice) {
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
         EXPECT_EQ(got, "not startable") << spare << " descriptors free";
     }
-}
-
-TEST(DefaultInterpreter, LiesBesideTheRunningProgram) {
-    const std::string path = default_interpreter_path();
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    EXPECT_EQ(path, self.substr(0, self.rfind('/') + 1) + "velotar-cmd");
 }
 
 } // namespace

@@ -355,14 +355,39 @@ TEST_F(StepOption, TerminalModeNoTurnsTheLeftMarkerRedOnTheNextPass) {
     EXPECT_EQ(cells_text(console.model(), 14, 27, 29), "NO\xff");
 }
 
+// A step moves the number of every parameter of the driver; at the next pass
+// each text that stands for an entry takes its own number again, while one
+// that stands for none keeps the moved number: it drifts with every step on
+// the driver's other rows, as operators see when they then step it.
 TEST_F(StepOption, EveryNumberOfTheEditedDriverMoves) {
-    settings.pctnc_com = "2";
-    sync_option_indices(state, settings);
-    const auto before = state.option_index;
-    step(Driver::pctnc, 8, +1);
-    for (int p = 0; p < kParameterCount; ++p) {
-        const bool pctnc = p >= static_cast<int>(Parameter::pctnc_com);
-        EXPECT_EQ(state.option_index[p], before[p] + (pctnc ? 1 : 0)) << p;
+    const struct {
+        const char* name;
+        std::string baud;
+        int baud_after_next_pass; // its number's move, once the next pass synced
+    } cases[] = {
+        {"every text stands for an entry", "38400 ", 0},
+        {"the baud rate stands for no entry", "38401", 1},
+    };
+    const auto baud = static_cast<std::size_t>(Parameter::pctnc_baud);
+    const auto irq = static_cast<std::size_t>(Parameter::pctnc_irq);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = EditorState();
+        settings = default_settings();
+        settings.pctnc_com = "2";
+        settings.pctnc_baud = c.baud;
+        sync_option_indices(state, settings);
+        const auto before = state.option_index;
+        step(Driver::pctnc, 8, +1);
+        for (int p = 0; p < kParameterCount; ++p) {
+            const bool pctnc = p >= static_cast<int>(Parameter::pctnc_com);
+            EXPECT_EQ(state.option_index[p], before[p] + (pctnc ? 1 : 0)) << p;
+        }
+        sync_option_indices(state, settings);
+        for (std::size_t p = 0; p < before.size(); ++p) {
+            const int moved = p == irq ? 1 : p == baud ? c.baud_after_next_pass : 0;
+            EXPECT_EQ(state.option_index[p], before[p] + moved) << p;
+        }
     }
 }
 

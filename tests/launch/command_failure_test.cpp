@@ -70,7 +70,7 @@ TEST_P(AProgramNotRun, ShowsOnRow25UntilAKeyThatDoesNothingElse) {
     const FailureCase& c = GetParam();
     // The autostart after 2 s, where a case starts by it; the restart after
     // the command has it off, so that the run ends waiting for keys.
-    ProgramRun run(config_with(kNoWaiting, {{39, c.keys.empty() ? "2" : "0"}}));
+    ProgramRun run(config_with(kNoWaiting, {{cfg::autostart_seconds, c.keys.empty() ? "2" : "0"}}));
     run.platform.commands.on_run =
         [&, record = run.platform.commands.on_run](const std::string& line, ScreenModel& model) {
             record(line, model);

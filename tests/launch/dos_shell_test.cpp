@@ -25,7 +25,7 @@ class ShellScript : public ::testing::TestWithParam<ShellCase> {};
 
 TEST_P(ShellScript, FourLinesRunByCall) {
     const ShellCase& c = GetParam();
-    ProgramRun run(config_with(kNoWaiting, {{47, c.config_line}}));
+    ProgramRun run(config_with(kNoWaiting, {{cfg::external_program, c.config_line}}));
     run.key(kF3);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
@@ -64,7 +64,7 @@ TEST(DosShell, ChangesMadeInTheShellShowOnlyAfterTheNextDriverStart) {
         changed.pctnc_com = "3";
         changed.pctnc_irq = "5";
         write_file("velotar.dat", parameter_file_text(changed));
-        write_file("velotar.cfg", config_with(kNoWaiting, {{19, "14"}}));
+        write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::title_fg, "14"}}));
     };
     run.key(kF3);
     // Late enough that the LED animation before the shell cannot swallow it.

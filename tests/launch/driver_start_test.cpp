@@ -107,7 +107,7 @@ class DriverLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(DriverLines, ParametersGoInAsHeld) {
     const LineCase& c = GetParam();
-    ProgramRun run(config_with(kNoWaiting, {{37, c.sr_flag}}), c.settings);
+    ProgramRun run(config_with(kNoWaiting, {{cfg::sr_flag_color, c.sr_flag}}), c.settings);
     run.key(kF5);
     run.go();
     ASSERT_EQ(run.commands.size(), 1u);
@@ -247,7 +247,7 @@ TEST(DriverStart, RestartsWithConfiguredColoursAndReReadParameters) {
         DriverSettings changed = default_settings();
         changed.pctnc_baud = "19200 ";
         write_file("velotar.dat", parameter_file_text(changed));
-        write_file("velotar.cfg", config_with(kNoWaiting, {{29, "14"}}));
+        write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::label_color, "14"}}));
     };
     run.key(kF5);
     run.go();
@@ -264,7 +264,7 @@ TEST(DriverStart, RestartsWithConfiguredColoursAndReReadParameters) {
 }
 
 TEST(DriverStart, AutostartTimerStartsTheDriversWithoutAKey) {
-    ProgramRun run(config_with(kNoWaiting, {{39, "2"}}));
+    ProgramRun run(config_with(kNoWaiting, {{cfg::autostart_seconds, "2"}}));
     run.during_command = [](const std::string&) {
         // Switch the autostart off for the restart, so the scenario ends.
         write_file("velotar.cfg", config_with(kNoWaiting));

@@ -67,7 +67,8 @@ struct Station {
 
     explicit Station(const DriverSettings& settings = default_settings()) {
         // Short pauses keep the effects quick; no autostart.
-        write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}}));
+        write_file("velotar.cfg",
+                   config_with(kNoWaiting, {{cfg::led_delay, "1"}, {cfg::scroll_delay, "20"}}));
         write_file("velotar.dat", parameter_file_text(settings));
         std::filesystem::create_directory("bin");
     }
@@ -280,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriversWithoutInterpreter, ::testing::ValuesIn(k
 TEST(DriversOnATerminal, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
     Station station;
     write_file("velotar.cfg",
-               config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "extprog --flag  x"}}));
+               config_with(kNoWaiting, {{cfg::led_delay, "1"},
+                                        {cfg::scroll_delay, "20"},
+                                        {cfg::external_program, "extprog --flag  x"}}));
     write_script("bin/tfpcx", driver("tfpcx", "echo 'TFPCX loaded'\n"));
     write_script("bin/pctnc", driver("pctnc", "echo 'PCTNC running'\n"));
     write_script("bin/extprog", driver("extprog"));
@@ -326,11 +329,14 @@ TEST(DriversOnATerminal, VerboseStartShellAndGreetingsOnTheRealInterpreter) {
 
 TEST(DriversOnATerminal, AutostartStartsTheDriversByItself) {
     Station station;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}, {41, "1"}, {43, "20"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::autostart_seconds, "1"},
+                                                       {cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "20"}}));
     write_script("bin/tfpcx", driver("tfpcx"));
     // The restart after this start must not start them again.
     write_script("bin/pctnc", driver("pctnc", "cp velotar.cfg.quiet velotar.cfg\n"));
-    write_file("velotar.cfg.quiet", config_with(kNoWaiting, {{41, "1"}, {43, "20"}}));
+    write_file("velotar.cfg.quiet",
+               config_with(kNoWaiting, {{cfg::led_delay, "1"}, {cfg::scroll_delay, "20"}}));
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
     PtyHarness& p = *station.program;
     ASSERT_TRUE(p.wait_until(
@@ -347,9 +353,12 @@ TEST(DriversOnATerminal, AutostartStartsTheDriversByItself) {
 // also the keys that leave the notice while no command runs.
 TEST(DriversOnATerminal, BehindTheSizeNoticeTheAutostartRunsAndTheCommandGetsItsKeys) {
     Station station;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{39, "1"}, {41, "1"}, {43, "20"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::autostart_seconds, "1"},
+                                                       {cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "20"}}));
     // The restart after this start must not start it again.
-    write_file("velotar.cfg.quiet", config_with(kNoWaiting, {{41, "1"}, {43, "20"}}));
+    write_file("velotar.cfg.quiet",
+               config_with(kNoWaiting, {{cfg::led_delay, "1"}, {cfg::scroll_delay, "20"}}));
     write_script("bin/reader", "cp velotar.cfg.quiet velotar.cfg\n"
                                ": > started\n"
                                "read -r line\n"
@@ -447,7 +456,9 @@ void wait_until_ended(std::initializer_list<pid_t> pids) {
 
 TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident) {
     Station station;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "holdon"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "20"},
+                                                       {cfg::external_program, "holdon"}}));
     // The interpreter's process group: a resident driver that ignores the
     // hang-up, and a program in the foreground that does not. The driver
     // says when it ignores the hang-up, and only then is the foreground
@@ -481,7 +492,9 @@ TEST(DriversOnATerminal, AHangUpWhileACommandRunsEndsItButNotWhatItLeftResident)
 
 TEST(DriversOnATerminal, AHangUpReachesTheCommandsWholeProcessGroup) {
     Station station;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "jobs"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "20"},
+                                                       {cfg::external_program, "jobs"}}));
     // A program of the command's own group in the background, and in front a
     // job in a group of its own that holds the terminal: the terminal's
     // hang-up reaches only that job and the session's leader, the program's
@@ -509,7 +522,9 @@ TEST(DriversOnATerminal, AHangUpReachesTheCommandsWholeProcessGroup) {
 
 TEST(DriversOnATerminal, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
     Station station;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "quiet"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "20"},
+                                                       {cfg::external_program, "quiet"}}));
     write_script("bin/quiet", "echo $$ > running\nexec sleep 600\n");
     ASSERT_NO_FATAL_FAILURE(station.start_without_comspec());
     PtyHarness& p = *station.program;
@@ -529,7 +544,9 @@ TEST(DriversOnATerminal, ASilentCommandLeavesTheProgramAsleepAlsoAfterAResize) {
 
 TEST(DriversOnATerminal, OutputsThatOnceCrashedOrHungTheProgramReturnToTheMenu) {
     Station station;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "show"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "20"},
+                                                       {cfg::external_program, "show"}}));
     // The command stays until the test has seen its screen: output and the
     // menu's return read together would show only the menu.
     write_script("bin/show", "cat out.bin\n"
@@ -723,7 +740,9 @@ const TypedKey kTypedKeys[] = {
 
 TEST(DriversOnATerminal, EveryKeyReachesTheCommandUnderF3AsItsTerminalSendsIt) {
     Station station;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "keys"}}));
+    write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "20"},
+                                                       {cfg::external_program, "keys"}}));
     // Ctrl+A, which no key in the table sends, stands between the keys.
     const char kBetween = '\x01';
     std::string typed;

@@ -125,7 +125,8 @@ TEST_F(MainScreen, PanelsShowFramesLabelsAndValuesInTheConfiguredColours) {
 
 TEST_F(MainScreen, ColourFractionsRoundHalfToEven) {
     ProgramRun other;
-    write_file("velotar.cfg", config_with(kNoWaiting, {{19, "7.5"}, {21, "6.5"}}));
+    write_file("velotar.cfg",
+               config_with(kNoWaiting, {{cfg::title_fg, "7.5"}, {cfg::title_bg, "6.5"}}));
     other.go();
     EXPECT_EQ(other.app->config().title_fg, 7.5);
     EXPECT_EQ(other.screen().at(1, 2).attr, attr(8, 6));

@@ -58,24 +58,25 @@ void expect_config(const MenuConfig& want, const MenuConfig& got) {
 }
 
 // A value line that holds more than its value: every later value lands one
-// item further on, and nothing fails.
+// item further on, and nothing fails. Each comment names the setting whose
+// line (or comment) the value was read from.
 MenuConfig shifted_by_one_line() {
     return defaults_with([](MenuConfig& c) {
         c.title_fg = 15;
-        c.title_bg = 0;          // the "#" of line 20
-        c.status_text_color = 1; // line 21
-        c.frame_color_1 = 0;     // line 23
-        c.frame_color_2 = 7;     // line 25
-        c.label_color = 8;       // line 27
-        c.value_color = 3;       // line 29
-        c.fkey_fg = 15;          // line 31
-        c.fkey_bg = 0;           // line 33
-        c.sr_flag_color = "3";   // line 35
-        c.autostart_seconds = 0; // the "B" of line 37
-        c.led_delay = 15;        // line 39
-        c.scroll_delay = 100;    // line 41
+        c.title_bg = 0;          // the "#" of title_bg's comment
+        c.status_text_color = 1; // title_bg's line
+        c.frame_color_1 = 0;     // status_text_color's
+        c.frame_color_2 = 7;     // frame_color_1's
+        c.label_color = 8;       // frame_color_2's
+        c.value_color = 3;       // label_color's
+        c.fkey_fg = 15;          // value_color's
+        c.fkey_bg = 0;           // fkey_fg's
+        c.sr_flag_color = "3";   // fkey_bg's
+        c.autostart_seconds = 0; // the "B" of sr_flag_color's
+        c.led_delay = 15;        // autostart_seconds's
+        c.scroll_delay = 100;    // led_delay's
         c.external_program = "# Hier kan men een EXTERN programma aangeven die met de functie";
-        c.escape_keyword = "Command.com"; // line 47
+        c.escape_keyword = "Command.com"; // external_program's
     });
 }
 
@@ -104,8 +105,9 @@ TEST(DefaultConfigFile, IsTheBoxedFortyNineLineFile) {
         SCOPED_TRACE("line " + std::to_string(i + 1));
         EXPECT_TRUE(lines[i].empty() || lines[i].back() != ' ');
     }
-    EXPECT_EQ("# Timer autostart F5 in seconden  (0=UIT |  tussen 1 en 80000)", lines[37]);
-    EXPECT_EQ("", lines[48]);
+    EXPECT_EQ("# Timer autostart F5 in seconden  (0=UIT |  tussen 1 en 80000)",
+              lines[cfg::comment_of(cfg::autostart_seconds) - 1]);
+    EXPECT_EQ("", lines[cfg::escape_keyword - 1]);
     EXPECT_EQ("#\r\n\r\n", text.substr(text.size() - 5));
 }
 
@@ -139,54 +141,67 @@ TEST_P(ConfigReading, GivesTheValuesOfItsLines) {
 INSTANTIATE_TEST_SUITE_P(
     Quirks, ConfigReading,
     ::testing::Values(
-        ReadCase{"NumberThenWordShiftsLaterValues", {{19, "15 Wit"}}, shifted_by_one_line()},
-        ReadCase{"NumberThenCommaLeavesTheRestAsALine", {{19, "15, 7"}}, shifted_by_one_line()},
-        ReadCase{"TrailingCommaLeavesAnEmptyRest", {{19, "15,"}}, shifted_by_one_line()},
-        ReadCase{"BlanksAroundANumberDoNoHarm", {{19, "   15   "}, {21, " 1"}}, defaults()},
+        ReadCase{
+            "NumberThenWordShiftsLaterValues", {{cfg::title_fg, "15 Wit"}}, shifted_by_one_line()},
+        ReadCase{"NumberThenCommaLeavesTheRestAsALine",
+                 {{cfg::title_fg, "15, 7"}},
+                 shifted_by_one_line()},
+        ReadCase{"TrailingCommaLeavesAnEmptyRest", {{cfg::title_fg, "15,"}}, shifted_by_one_line()},
+        ReadCase{"BlanksAroundANumberDoNoHarm",
+                 {{cfg::title_fg, "   15   "}, {cfg::title_bg, " 1"}},
+                 defaults()},
         ReadCase{"FractionsStayAsRead",
-                 {{19, "7.5"}, {21, "6.5"}, {39, "15.5"}},
+                 {{cfg::title_fg, "7.5"}, {cfg::title_bg, "6.5"}, {cfg::autostart_seconds, "15.5"}},
                  defaults_with([](MenuConfig& c) {
                      c.title_fg = 7.5;
                      c.title_bg = 6.5;
                      c.autostart_seconds = 15.5;
                  })},
         ReadCase{"NumberFollowedByLettersIsTheNumber",
-                 {{23, "12abc"}, {25, "Wit"}, {27, ""}, {41, "-3E2x"}},
+                 {{cfg::status_text_color, "12abc"},
+                  {cfg::frame_color_1, "Wit"},
+                  {cfg::frame_color_2, ""},
+                  {cfg::led_delay, "-3E2x"}},
                  defaults_with([](MenuConfig& c) {
                      c.status_text_color = 12;
                      c.frame_color_1 = 0;
                      c.frame_color_2 = 0;
                      c.led_delay = -300;
                  })},
-        ReadCase{"EscBetweenBlanksIsEsc", {{49, "  ESC  "}}, defaults_with([](MenuConfig& c) {
-                     c.escape_keyword = "ESC";
-                 })},
-        ReadCase{"LowerCaseEscIsKeptAsWritten", {{49, "esc"}}, defaults_with([](MenuConfig& c) {
-                     c.escape_keyword = "esc";
-                 })},
-        ReadCase{"EscWithMoreTextIsNotEsc", {{49, "ESC x"}}, defaults_with([](MenuConfig& c) {
-                     c.escape_keyword = "ESC x";
-                 })},
+        ReadCase{"EscBetweenBlanksIsEsc",
+                 {{cfg::escape_keyword, "  ESC  "}},
+                 defaults_with([](MenuConfig& c) { c.escape_keyword = "ESC"; })},
+        ReadCase{"LowerCaseEscIsKeptAsWritten",
+                 {{cfg::escape_keyword, "esc"}},
+                 defaults_with([](MenuConfig& c) { c.escape_keyword = "esc"; })},
+        ReadCase{"EscWithMoreTextIsNotEsc",
+                 {{cfg::escape_keyword, "ESC x"}},
+                 defaults_with([](MenuConfig& c) { c.escape_keyword = "ESC x"; })},
         ReadCase{"ProgramWithOptionKeptWhole",
-                 {{47, " NC.EXE /c   "}},
+                 {{cfg::external_program, " NC.EXE /c   "}},
                  defaults_with([](MenuConfig& c) { c.external_program = "NC.EXE /c"; })},
         ReadCase{"CommaCutsTheProgramAndShiftsLine48",
-                 {{47, "Command.com,/c dir"}},
+                 {{cfg::external_program, "Command.com,/c dir"}},
                  defaults_with([](MenuConfig& c) {
                      c.external_program = "Command.com";
                      c.escape_keyword = "#";
                  })},
         ReadCase{"QuotesKeepTheComma",
-                 {{47, "\"Command.com, /c dir \""}},
+                 {{cfg::external_program, "\"Command.com, /c dir \""}},
                  defaults_with([](MenuConfig& c) { c.external_program = "Command.com, /c dir "; })},
         ReadCase{"IgnoredLinesMayHoldAnything",
-                 {{1, ""}, {3, "15, 7 ,,"}, {16, "\"unclosed"}, {18, ""}, {20, "99"}, {48, ""}},
+                 {{cfg::box_top, ""},
+                  {cfg::box_top + 2, "15, 7 ,,"},
+                  {cfg::box_bottom, "\"unclosed"},
+                  {cfg::comment_of(cfg::title_fg), ""},
+                  {cfg::comment_of(cfg::title_bg), "99"},
+                  {cfg::comment_of(cfg::escape_keyword), ""}},
                  defaults()},
         ReadCase{"NulBytesAreOrdinaryBytes",
-                 {{19, std::string("1\0"
-                                   "5",
-                                   3)},
-                  {47, std::string("Com\0mand", 8)}},
+                 {{cfg::title_fg, std::string("1\0"
+                                              "5",
+                                              3)},
+                  {cfg::external_program, std::string("Com\0mand", 8)}},
                  defaults_with([](MenuConfig& c) {
                      c.title_fg = 1;
                      c.external_program = std::string("Com\0mand", 8);
@@ -207,8 +222,9 @@ TEST(ConfigReading, UnixAndOldMacLineEndsReadLikeCrLf) {
 
 TEST(ConfigReading, AMegabyteLineIsCutNotHeldWhole) {
     TempDir dir;
-    write_file(kConfigFileName, config_with(kAsShipped, {{18, std::string(1 << 20, '#')},
-                                                         {47, std::string(1 << 20, 'x')}}));
+    write_file(kConfigFileName,
+               config_with(kAsShipped, {{cfg::comment_of(cfg::title_fg), std::string(1 << 20, '#')},
+                                        {cfg::external_program, std::string(1 << 20, 'x')}}));
     MenuConfig config;
     ASSERT_TRUE(read_config(config));
     EXPECT_EQ(std::string(kMaxLineLength, 'x'), config.external_program);
@@ -228,7 +244,7 @@ class EmptySrFlag : public ::testing::TestWithParam<SrFlagCase> {};
 
 TEST_P(EmptySrFlag, IsAWrongLine) {
     TempDir dir;
-    write_file(kConfigFileName, config_with(kAsShipped, {{37, GetParam().line}}));
+    write_file(kConfigFileName, config_with(kAsShipped, {{cfg::sr_flag_color, GetParam().line}}));
     MenuConfig config;
     EXPECT_FALSE(read_config(config));
     EXPECT_EQ("", config.sr_flag_color);
@@ -303,8 +319,9 @@ TEST(ConfigFailure, UnreadableFileIsPermissionDenied) {
 // a value's place begins with "#", which reads as 0 (or is the text), and the
 // number field stops at the blank after it, so the rest of that comment is
 // taken as the next comment and the reading is back in step. Only where the
-// comment is a bare "#" (lines 44 and 48) does the file run out before line
-// 49: the wrong-line screen.
+// comment is a bare "#" (above the external program's comment, and above the
+// escape keyword) does the file run out before its last line: the wrong-line
+// screen.
 struct RemovedLineCase {
     const char* name;
     int first_line;
@@ -339,39 +356,43 @@ TEST_P(RemovedLine, CostsOneValueOrEndsOnTheWrongLineScreen) {
     }
 }
 
-constexpr const char* kLine38 = "# Timer autostart F5 in seconden  (0=UIT |  tussen 1 en 80000)";
+constexpr const char* kAutostartComment =
+    "# Timer autostart F5 in seconden  (0=UIT |  tussen 1 en 80000)";
 
 INSTANTIATE_TEST_SUITE_P(
     ShippedFile, RemovedLine,
-    ::testing::Values(RemovedLineCase{"AnyOfLines1To19MakesTheTitleTextBlack", 1, 19,
-                                      [](MenuConfig& c) { c.title_fg = 0; }},
-                      RemovedLineCase{"Line20Or21MakesTheTitleBarBlack", 20, 21,
-                                      [](MenuConfig& c) { c.title_bg = 0; }},
-                      RemovedLineCase{"Line22Or23LeavesTheStatusHeadingsBlackAsShipped", 22, 23,
-                                      [](MenuConfig& c) { c.status_text_color = 0; }},
-                      RemovedLineCase{"Line24Or25MakesFrameLine1Black", 24, 25,
-                                      [](MenuConfig& c) { c.frame_color_1 = 0; }},
-                      RemovedLineCase{"Line26Or27MakesFrameLine2Black", 26, 27,
-                                      [](MenuConfig& c) { c.frame_color_2 = 0; }},
-                      RemovedLineCase{"Line28Or29MakesTheLabelsBlack", 28, 29,
-                                      [](MenuConfig& c) { c.label_color = 0; }},
-                      RemovedLineCase{"Line30Or31MakesTheValuesBlack", 30, 31,
-                                      [](MenuConfig& c) { c.value_color = 0; }},
-                      RemovedLineCase{"Line32Or33LeavesTheKeyTextBlackAsShipped", 32, 33,
-                                      [](MenuConfig& c) { c.fkey_fg = 0; }},
-                      RemovedLineCase{"Line34Or35MakesTheKeyBarBlack", 34, 35,
-                                      [](MenuConfig& c) { c.fkey_bg = 0; }},
-                      RemovedLineCase{"Line36Or37MakesLine38TheSrFlagAndTurnsTheAutostartOff", 36,
-                                      37,
-                                      [](MenuConfig& c) {
-                                          c.sr_flag_color = kLine38;
-                                          c.autostart_seconds = 0;
-                                      }},
-                      RemovedLineCase{"Line38Or39TurnsTheAutostartOff", 38, 39,
-                                      [](MenuConfig& c) { c.autostart_seconds = 0; }},
-                      RemovedLineCase{"Line40Or41TakesTheLedPausesAway", 40, 41,
-                                      [](MenuConfig& c) { c.led_delay = 0; }},
-                      RemovedLineCase{"AnyOfLines42To49EndsTheFileTooEarly", 42, 49, nullptr}),
+    ::testing::Values(
+        RemovedLineCase{"AnyOfLines1To19MakesTheTitleTextBlack", cfg::box_top, cfg::title_fg,
+                        [](MenuConfig& c) { c.title_fg = 0; }},
+        RemovedLineCase{"Line20Or21MakesTheTitleBarBlack", cfg::comment_of(cfg::title_bg),
+                        cfg::title_bg, [](MenuConfig& c) { c.title_bg = 0; }},
+        RemovedLineCase{"Line22Or23LeavesTheStatusHeadingsBlackAsShipped",
+                        cfg::comment_of(cfg::status_text_color), cfg::status_text_color,
+                        [](MenuConfig& c) { c.status_text_color = 0; }},
+        RemovedLineCase{"Line24Or25MakesFrameLine1Black", cfg::comment_of(cfg::frame_color_1),
+                        cfg::frame_color_1, [](MenuConfig& c) { c.frame_color_1 = 0; }},
+        RemovedLineCase{"Line26Or27MakesFrameLine2Black", cfg::comment_of(cfg::frame_color_2),
+                        cfg::frame_color_2, [](MenuConfig& c) { c.frame_color_2 = 0; }},
+        RemovedLineCase{"Line28Or29MakesTheLabelsBlack", cfg::comment_of(cfg::label_color),
+                        cfg::label_color, [](MenuConfig& c) { c.label_color = 0; }},
+        RemovedLineCase{"Line30Or31MakesTheValuesBlack", cfg::comment_of(cfg::value_color),
+                        cfg::value_color, [](MenuConfig& c) { c.value_color = 0; }},
+        RemovedLineCase{"Line32Or33LeavesTheKeyTextBlackAsShipped", cfg::comment_of(cfg::fkey_fg),
+                        cfg::fkey_fg, [](MenuConfig& c) { c.fkey_fg = 0; }},
+        RemovedLineCase{"Line34Or35MakesTheKeyBarBlack", cfg::comment_of(cfg::fkey_bg),
+                        cfg::fkey_bg, [](MenuConfig& c) { c.fkey_bg = 0; }},
+        RemovedLineCase{"Line36Or37MakesLine38TheSrFlagAndTurnsTheAutostartOff",
+                        cfg::comment_of(cfg::sr_flag_color), cfg::sr_flag_color,
+                        [](MenuConfig& c) {
+                            c.sr_flag_color = kAutostartComment;
+                            c.autostart_seconds = 0;
+                        }},
+        RemovedLineCase{"Line38Or39TurnsTheAutostartOff", cfg::comment_of(cfg::autostart_seconds),
+                        cfg::autostart_seconds, [](MenuConfig& c) { c.autostart_seconds = 0; }},
+        RemovedLineCase{"Line40Or41TakesTheLedPausesAway", cfg::comment_of(cfg::led_delay),
+                        cfg::led_delay, [](MenuConfig& c) { c.led_delay = 0; }},
+        RemovedLineCase{"AnyOfLines42To49EndsTheFileTooEarly", cfg::comment_of(cfg::scroll_delay),
+                        cfg::line_count, nullptr}),
     CaseName());
 
 TEST(DefaultConfigFileWriting, WritesTheFileThenTellsAndEnds) {

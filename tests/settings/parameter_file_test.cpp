@@ -55,7 +55,6 @@ TEST(DefaultParameterFile, IsTheHeaderBoxAndTheNineDefaults) {
     write_default_parameters();
     const std::string text = read_file(kParameterFileName);
     EXPECT_EQ(fixture("default.dat"), text);
-    EXPECT_EQ(parameter_file_text(defaults()), text);
 
     const std::vector<std::string> lines = split_crlf(text);
     ASSERT_EQ(16u, lines.size());

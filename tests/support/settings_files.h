@@ -5,6 +5,7 @@
 
 #include "settings/driver_settings.h"
 #include "settings/menu_config.h"
+#include "tests/support/config_lines.h"
 
 #include <map>
 #include <string>
@@ -22,10 +23,11 @@ using FileLines = std::map<int, std::string>;
 // The file as shipped: autostart after 15 s, LED delay 100, scroll delay 3000.
 inline const FileLines kAsShipped{};
 // No pauses: the LED and scroll delays 0, the autostart as shipped.
-inline const FileLines kNoPauses{{41, "0"}, {43, "0"}};
+inline const FileLines kNoPauses{{cfg::led_delay, "0"}, {cfg::scroll_delay, "0"}};
 // No waiting at all: no pauses and no autostart, so that a run waits only
 // for its keys.
-inline const FileLines kNoWaiting{{39, "0"}, {41, "0"}, {43, "0"}};
+inline const FileLines kNoWaiting{
+    {cfg::autostart_seconds, "0"}, {cfg::led_delay, "0"}, {cfg::scroll_delay, "0"}};
 
 // The shipped velotar.cfg with the preset's lines replaced, then these.
 std::string config_with(const FileLines& preset, const FileLines& lines = {});

@@ -160,7 +160,9 @@ TEST(InsideTmux, PaneShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
     if (!tmux_installed()) GTEST_SKIP() << "tmux is not installed (tools/setup-deps installs it)";
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     TempDir dir;
-    write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
+    write_file("velotar.cfg", config_with(kAsShipped, {{cfg::autostart_seconds, "0"},
+                                                       {cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "1"}}));
     const std::vector<Step> steps = walk();
     for (const int rows : {kRows, kRows - 1}) {
         for (const char* term : {"tmux-256color", "xterm-256color"}) {
@@ -192,7 +194,9 @@ TEST(InsideScreen, TerminalShowsTheMenuTheGreetingsAndTheEditorCellByCell) {
         GTEST_SKIP() << "screen is not installed (tools/setup-deps installs it)";
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     TempDir dir;
-    write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
+    write_file("velotar.cfg", config_with(kAsShipped, {{cfg::autostart_seconds, "0"},
+                                                       {cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "1"}}));
     const std::vector<Step> steps = walk();
     const std::string sockets = dir.path() + "/screens";
     std::filesystem::create_directory(sockets);
@@ -298,7 +302,9 @@ TEST(BehindMosh, ClientShowsTheMenuTheGreetingsTheEditorAndAResizeCellByCell) {
         GTEST_SKIP() << "mosh is not installed (tools/setup-deps installs it)";
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     TempDir dir;
-    write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
+    write_file("velotar.cfg", config_with(kAsShipped, {{cfg::autostart_seconds, "0"},
+                                                       {cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "1"}}));
     MoshServer server(dir.path());
     ASSERT_TRUE(server.started()) << server.reply();
     PtyOptions o;
