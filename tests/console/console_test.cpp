@@ -3,10 +3,13 @@
 
 #include "console/console.h"
 #include "console/numbers.h"
+#include "console/run_error.h"
 #include "console/testing/headless.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -269,11 +272,35 @@ TEST(Numbers, HalvesRoundToEvenAndWholeNumbersOutOfRangeOverflow) {
     EXPECT_THROW(to_whole_long(3e9), RunError);
 }
 
+// Each system error against the PC's code for what it means, and that code's
+// standard message, both typed here from the PC's list of error codes.
 TEST(ErrorCodes, EachSystemErrorGivesThePcsCode) {
-    const std::pair<int, int> cases[] = {
-        {ENOENT, 53}, {EACCES, 70}, {EPERM, 70},   {EROFS, 70},  {ENOSPC, 61},      {EMFILE, 67},
-        {ENFILE, 67}, {EIO, 57},    {ENOTDIR, 76}, {EISDIR, 75}, {ENAMETOOLONG, 64}};
-    for (const auto& [err, code] : cases) EXPECT_EQ(code_from_errno(err), code) << err;
+    const struct {
+        int err;
+        int code;
+        const char* meaning;
+    } cases[] = {
+        {ENOENT, 53, "File not found"},
+        {ENOSPC, 61, "Disk full"},
+        {EDQUOT, 61, "Disk full"},
+        {EFBIG, 61, "Disk full"},
+        {EACCES, 70, "Permission denied"},
+        {EPERM, 70, "Permission denied"},
+        {EROFS, 70, "Permission denied"}, // the write-protected disk
+        {EMFILE, 67, "Too many files"},
+        {ENFILE, 67, "Too many files"},
+        {EIO, 57, "Device I/O error"},
+        {EPIPE, 57, "Device I/O error"},
+        {ENOTDIR, 76, "Path not found"},
+        {ENAMETOOLONG, 64, "Bad file name"},
+        {ENOMEM, 7, "Out of memory"},
+        {EISDIR, 75, "Path/File access error"},
+        {ELOOP, 75, "Path/File access error"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(code_from_errno(c.err), c.code) << std::strerror(c.err);
+        EXPECT_EQ(standard_message(code_from_errno(c.err)), c.meaning) << std::strerror(c.err);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <cstdint>
+#include <string>
 
 namespace vt::testing {
 namespace {
@@ -49,18 +50,17 @@ TEST(Cp437, AgreesWithTheSystemsConverterOnPrintableBytes) {
     EXPECT_EQ(cp437_to_unicode(0xFF), U'\u00A0');
 }
 
-// Where the converter gives control codes, the PC shows glyphs.
+// Where the converter gives control codes, the PC shows glyphs: bytes 1 to
+// 31 and 127 as the IBM PC's character chart draws them, typed here as the
+// characters themselves; byte 0 shows as a blank.
 TEST(Cp437, ControlBytesShowThePcsGlyphs) {
-    constexpr char32_t kGlyphs[32] = {
-        U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-        U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-        U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-        U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+    const std::u32string glyphs = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+    ASSERT_EQ(glyphs.size(), 32u);
     for (int b = 0; b < 0x20; ++b)
         EXPECT_EQ(static_cast<std::uint32_t>(cp437_to_unicode(static_cast<std::uint8_t>(b))),
-                  static_cast<std::uint32_t>(kGlyphs[b]))
+                  static_cast<std::uint32_t>(glyphs[static_cast<std::size_t>(b)]))
             << "byte " << b;
-    EXPECT_EQ(cp437_to_unicode(0x7F), U'\u2302');
+    EXPECT_EQ(cp437_to_unicode(0x7F), U'⌂');
 }
 
 TEST(Cp437, BytesGiveThePcsGlyphsAndAGlyphTheCodePageLacksGivesNoByte) {
