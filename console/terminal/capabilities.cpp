@@ -129,8 +129,8 @@ std::string unusable_terminal_reason() {
     if (term == nullptr || *term == '\0') return "TERM is not set, so the terminal is unknown";
     if (std::string_view(term) == "dumb") return "the terminal (TERM=dumb) cannot place the cursor";
     // A TERM that terminfo lacks is drawn on as an xterm; one it knows must
-    // be able to place the cursor.
-    if (terminfo::load() && (terminfo::string_cap("cup").empty() || flag_cap("hc")))
+    // be able to place the cursor, and be no printing terminal.
+    if (terminfo::printing_terminal() || (terminfo::load() && terminfo::string_cap("cup").empty()))
         return "the terminal (TERM=" + std::string(term) + ") cannot place the cursor";
     return {};
 }

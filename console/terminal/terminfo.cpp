@@ -4,16 +4,33 @@
 
 namespace vt::terminfo {
 
-bool load() {
-    static const bool loaded = [] {
+namespace {
+
+enum class Entry { loaded, printing, none };
+
+Entry entry() {
+    static const Entry found = [] {
         int err = 0;
         // Only the entry is read. Given no terminal, the library leaves the
         // terminal's modes and size alone: the session sets and asks for
         // those itself, and four mode queries and a size query fewer at
         // every start are work the program would only repeat.
-        return setupterm(nullptr, -1, &err) == 0 && err == 1;
+        const bool set_up = setupterm(nullptr, -1, &err) == 0;
+        // The library finds a printing terminal's entry (err 1) but fails.
+        if (err != 1) return Entry::none;
+        return set_up ? Entry::loaded : Entry::printing;
     }();
-    return loaded;
+    return found;
+}
+
+} // namespace
+
+bool load() {
+    return entry() == Entry::loaded;
+}
+
+bool printing_terminal() {
+    return entry() == Entry::printing;
 }
 
 std::string string_cap(const char* name) {

@@ -7,8 +7,11 @@
 
 namespace vt::terminfo {
 
-// Loads TERM's entry once; false when there is none.
+// Loads TERM's entry once; false when there is none, and for the entry of a
+// printing terminal, which the library declines to load.
 bool load();
+// Whether TERM's entry names a printing terminal (hc).
+bool printing_terminal();
 // The string capability, empty when absent.
 std::string string_cap(const char* name);
 bool flag_cap(const char* name);

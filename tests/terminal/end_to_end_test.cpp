@@ -1080,11 +1080,17 @@ TEST_F(EndToEnd, AHangUpEndsTheProgramByItsSignalAndSavesNothing) {
 TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreenGetOneLineAndStatusOne) {
     ASSERT_TRUE(std::filesystem::exists(kProgram));
     testing::TempDir dir;
-    // A terminfo entry that cannot place the cursor.
+    // Terminfo entries that offer colours and more, yet cannot place the
+    // cursor, print on paper, or are named dumb.
     const std::string terminfo = dir.path() + "/terminfo";
-    testing::write_file("nocup.src", "nocup|a terminal without cursor addressing,\n\tam, cols#80, "
-                                     "lines#25,\n\tbel=^G, cr=\\r,\n");
-    ASSERT_EQ(std::system(("tic -o '" + terminfo + "' nocup.src 2>/dev/null").c_str()), 0);
+    const std::string offers = "am, bce, xenl, colors#256, cols#80, lines#25,\n\tbel=^G, cr=\\r, "
+                               "clear=\\E[H\\E[2J, setaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n";
+    const std::string places = "\tcup=\\E[%i%p1%d;%p2%dH,\n";
+    testing::write_file("entries.src", "nocup|a terminal without cursor addressing,\n\t" + offers +
+                                           "paper|a printing terminal,\n\thc, " + offers + places +
+                                           "dumb|a dumb terminal that claims more,\n\t" + offers +
+                                           places);
+    ASSERT_EQ(std::system(("tic -x -o '" + terminfo + "' entries.src 2>/dev/null").c_str()), 0);
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> env;
@@ -1095,6 +1101,11 @@ TEST(EndToEndRefusal, TerminalsThatCannotShowTheScreenGetOneLineAndStatusOne) {
         {"TERM unset", {{"TERM", ""}}, "", "TERM is not set"},
         {"TERM dumb", {{"TERM", "dumb"}}, "", "TERM=dumb"},
         {"no cursor addressing", {{"TERM", "nocup"}, {"TERMINFO", terminfo}}, "", "TERM=nocup"},
+        {"a printing terminal", {{"TERM", "paper"}, {"TERMINFO", terminfo}}, "", "TERM=paper"},
+        {"TERM dumb whatever its entry offers",
+         {{"TERM", "dumb"}, {"TERMINFO", terminfo}},
+         "",
+         "TERM=dumb"},
         {"input not a terminal",
          {{"TERM", "xterm-256color"}},
          "< /dev/null",

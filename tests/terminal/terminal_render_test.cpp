@@ -340,6 +340,49 @@ TEST(Render, APlainRowWrittenToItsEndGoesOnByALineEndWhereTheTerminalWaitsAtTheM
     EXPECT_EQ(line_ends(xterm_capabilities()), 0u);
 }
 
+// A terminal that wraps as soon as its last column is written (no xenl)
+// would scroll at the bottom-right cell. With rmam and smam the cell is
+// written between them; without, one column early and pushed into place by
+// inserting its left neighbour in front of it. The emulator of these tests
+// holds the wrap as xterm does, so the bytes themselves are checked.
+TEST(Render, TheBottomRightCellOfATerminalThatWrapsAtOnceCannotScroll) {
+    auto margins = xterm_capabilities();
+    margins.eat_newline_glitch = false;
+    auto insert = margins;
+    insert.auto_margin_off.clear();
+    insert.auto_margin_on.clear();
+    // The corner's character (X, then Z) as it must stand in the bytes; a
+    // move is any cursor movement.
+    const std::string move = "(\x1b\\[[0-9;]*[A-HJ-Z`a-z])*";
+    const struct {
+        const char* name;
+        TerminalCapabilities caps;
+        std::string corner; // with @ for the corner's character
+    } cases[] = {
+        {"margins switched off around it", margins, "\x1b\\[\\?7l@\x1b\\[\\?7h"},
+        {"inserted in front of", insert, "@" + move + "\x1b\\[@L"},
+    };
+    ScreenImage first;
+    for (auto& row : first.cells) row.fill(Cell{' ', 0x07});
+    first.cells[kRows - 1][kCols - 2] = Cell{'L', 0x1e};
+    first.cells[kRows - 1][kCols - 1] = Cell{'X', 0x1e};
+    ScreenImage next = first;
+    next.cells[kRows - 1][kCols - 1] = Cell{'Z', 0x1e};
+    const auto with = [](std::string pattern, char corner) {
+        pattern.replace(pattern.find('@'), 1, 1, corner);
+        return std::regex(pattern);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string paint = render_screen(nullptr, first, c.caps);
+        const std::string change = render_screen(&first, next, c.caps);
+        EXPECT_TRUE(std::regex_search(paint, with(c.corner, 'X')));
+        EXPECT_TRUE(std::regex_search(change, with(c.corner, 'Z')));
+        // The margins are off for the corner alone.
+        EXPECT_EQ(paint.find("\x1b[?7l"), paint.rfind("\x1b[?7l"));
+    }
+}
+
 TEST(Render, ColoursAreExplicitEvenOnBlanks) {
     // A light-themed terminal must still show black as black.
     ScreenImage image;
