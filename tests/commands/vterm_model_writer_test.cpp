@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -120,16 +121,25 @@ const AlternateCase kAlternateCases[] = {
 
 class AlternateScreen : public ModelWriter, public ::testing::WithParamInterface<AlternateCase> {};
 
+// The whole screen under it comes back, every cell of every row in its
+// colours, column 80 included, however the full-screen program drew.
 TEST_P(AlternateScreen, LeavingRestoresTheScreenUnderIt) {
-    model.print("prompt$ less file");
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c)
+            model.put_cell(r, c,
+                           Cell{static_cast<std::uint8_t>('A' + (r + c) % 26),
+                                static_cast<std::uint8_t>((r * 7 + c) % 128)});
     const Frame before = model.cells();
     VtermModelWriter writer(model);
     writer.feed(GetParam().enter);
-    writer.feed("\x1b[HFULL SCREEN\x1b[25;1H:");
+    writer.feed("\x1b[2J\x1b[HFULL SCREEN\x1b[1;80H|\x1b[24;80H|\x1b[25;1H:");
     EXPECT_EQ(row(1).substr(0, 11), "FULL SCREEN");
     writer.feed(GetParam().leave);
     writer.finish();
-    EXPECT_TRUE(model.cells() == before) << row(1);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            if (!(model.cells()[r][c] == before[r][c]))
+                ADD_FAILURE() << "row " << r + 1 << ", column " << c + 1 << " not restored";
 }
 
 TEST_P(AlternateScreen, EachVisitSavesTheScreenAsItIsThen) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vt::testing {
@@ -83,10 +84,12 @@ TEST_P(AProgramNotRun, ShowsOnRow25UntilAKeyThatDoesNothingElse) {
     // F10: quits, unless the notice takes it.
     run.platform.keys.add(kF10, kKeyAt);
     std::optional<Frame> at_key;
+    std::pair<int, int> cursor_at_key;
     bool script_there = false;
     run.keys.on_key = [&](const std::string& key) {
         if (key != kF10) return;
         at_key = run.screen().cells();
+        cursor_at_key = {run.screen().row(), run.screen().col()};
         script_there = exists("runpctnc.bat") || exists("extern.bat");
     };
     run.go();
@@ -104,6 +107,8 @@ TEST_P(AProgramNotRun, ShowsOnRow25UntilAKeyThatDoesNothingElse) {
     for (const Cell& cell : (*at_key)[24]) row.push_back(static_cast<char>(cell.ch));
     EXPECT_EQ(row, c.notice + std::string(80 - c.notice.size(), ' '));
     for (const Cell& cell : (*at_key)[24]) EXPECT_EQ(cell.attr, make_attribute(0, 3));
+    // The cursor waits where the notice's text ends.
+    EXPECT_EQ(cursor_at_key, std::make_pair(25, static_cast<int>(c.notice.size()) + 1));
     std::string output;
     for (int col = 0; col < 24; ++col) output.push_back(static_cast<char>((*at_key)[9][col].ch));
     EXPECT_EQ(output, "the command's own output");
