@@ -161,7 +161,7 @@ TEST(OnATerminalOf24Rows, TheNotFoundNoticeShowsOnTheLastRowAndTheMenuThenFromIt
 }
 
 TEST(OnATerminalOf24Rows, TheWipeOfF10KeepsTheTitleBarInView) {
-    ShortTerminalRun run(config_with(kNoWaiting, {{43, "20"}}));
+    ShortTerminalRun run(config_with(kNoWaiting, {{cfg::scroll_delay, "20"}}));
     std::string title;
     int writes = 0;
     run.keys.on_key = [&](const std::string&) {

@@ -799,7 +799,9 @@ TEST(DriversOnATerminal, TypedCharactersReachTheCommandAsTypedInEveryLocale) {
         Station station;
         station.utf8_terminal = c.utf8_terminal;
         station.answers = true;
-        write_file("velotar.cfg", config_with(kNoWaiting, {{41, "1"}, {43, "20"}, {47, "keys"}}));
+        write_file("velotar.cfg", config_with(kNoWaiting, {{cfg::led_delay, "1"},
+                                                           {cfg::scroll_delay, "20"},
+                                                           {cfg::external_program, "keys"}}));
         write_script("bin/keys", "stty raw -echo\ntouch ready\ntimeout --foreground 20 dd bs=1 "
                                  "count=" +
                                      std::to_string(c.typed.size()) + " of=got.bin 2>/dev/null\n");

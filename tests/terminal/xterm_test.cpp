@@ -256,7 +256,9 @@ TEST(InXterm, AtItsDefault80x24TheMenuShowsAndF10Quits) {
     const VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no display server: Xvfb did not start";
     TempDir dir;
-    write_file("velotar.cfg", config_with(kAsShipped, {{39, "0"}, {41, "1"}, {43, "1"}}));
+    write_file("velotar.cfg", config_with(kAsShipped, {{cfg::autostart_seconds, "0"},
+                                                       {cfg::led_delay, "1"},
+                                                       {cfg::scroll_delay, "1"}}));
     const ScreenModel menu = headless_screen();
     InXterm xterm(display.name(), dir.path());
     xterm.start();
