@@ -36,7 +36,7 @@ TEST(CommandKeys, EveryKeyTypedWhileTheCommandDidNotReadArrivesInOrder) {
     ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
     SystemClock clock;
     TerminalKeys keys(in[0], {}, clock, -1, nullptr);
-    PtyCommandRunner runner(display, keys.for_command(), in[0], -1, interpreter_path());
+    PtyCommandRunner runner(display, keys.for_command(), clock, in[0], -1, interpreter_path());
 
     // 16 KiB of keys in a pattern that shows any loss or reordering: far more
     // than the command's terminal and the queue before it hold.
