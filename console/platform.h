@@ -32,6 +32,11 @@ class KeySource {
     // Waits until a key is waiting or the clock reaches deadline (no deadline:
     // until a key). May return early.
     virtual void wait(std::optional<Micros> deadline) = 0;
+    // Whether the start of a key is held, waiting for the rest (a lone Escape
+    // until its short wait is over): a caller that watches the keyboard
+    // itself polls again once that wait is over, or the key would wait for
+    // the next one typed.
+    virtual bool holds_part_of_a_key() const { return false; }
 };
 
 class Display {

@@ -410,9 +410,12 @@ void Session::forward_keys(bool input_came) {
     }
     if (!input_.has_room_for_key()) keys_waiting_ = true;
     const Micros now = clock_.now();
-    if (input_came)
+    // Bytes read by this look itself (they came after the wait) may have left
+    // the start of a key held: it is looked at again too.
+    const bool recheck_over = key_recheck_ && now >= *key_recheck_;
+    if (input_came || (keys_.holds_part_of_a_key() && (!key_recheck_ || recheck_over)))
         key_recheck_ = now + kKeyRecheck;
-    else if (key_recheck_ && now >= *key_recheck_)
+    else if (recheck_over)
         key_recheck_.reset();
 }
 

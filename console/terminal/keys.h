@@ -68,6 +68,7 @@ class TerminalKeys : public KeySource {
         explicit CommandKeys(TerminalKeys& keys) : keys_(keys) {}
         std::string poll() override;
         void wait(std::optional<Micros> deadline) override;
+        bool holds_part_of_a_key() const override { return keys_.decoder_.pending(); }
 
       private:
         // Every byte makes at most one key: no more than this is read.

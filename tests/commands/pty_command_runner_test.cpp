@@ -511,6 +511,56 @@ TEST_F(PtyRunner, ALoneEscapeReachesTheCommandOnceItsWaitIsOver) {
     close(in[1]);
 }
 
+// Keys as a terminal's key source hands them out when the Escape of the
+// second key comes just after the runner's look at the keyboard: the look
+// that then reads it finds it held, not yet a key.
+class EscapeReadLate : public KeySource {
+  public:
+    explicit EscapeReadLate(int fd) : fd_(fd) {}
+    std::string poll() override {
+        char bytes[8];
+        while (read(fd_, bytes, sizeof bytes) > 0) {
+        }
+        switch (++polls_) {
+        case 1:
+            return "a";
+        case 2:
+            return ""; // all there was
+        case 3:
+            held_ = true;
+            return "";
+        default:
+            if (!held_) return "";
+            held_ = false;
+            return "\x1b";
+        }
+    }
+    void wait(std::optional<Micros>) override {}
+    bool holds_part_of_a_key() const override { return held_; }
+
+  private:
+    int fd_;
+    int polls_ = 0;
+    bool held_ = false;
+};
+
+TEST_F(PtyRunner, AnEscapeReadWhileTheKeyboardIsLookedAtAgainIsNotHeldForTheNextKey) {
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(write(in[1], "a", 1), 1);
+    EscapeReadLate late(in[0]);
+    PtyCommandRunner escape(display, late, clock, in[0], -1, interpreter_path());
+    // The time limit only ends a run whose Escape never comes.
+    program("two",
+            "stty raw -echo; timeout --foreground 60 dd bs=1 count=2 of=got.txt 2>/dev/null");
+
+    escape.run("two", model);
+
+    EXPECT_EQ(read_file("got.txt"), "a\x1b");
+    close(in[0]);
+    close(in[1]);
+}
+
 struct ClosedTerminalCase {
     const char* name;
     const char* typed; // "" closes the keyboard
