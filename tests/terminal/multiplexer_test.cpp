@@ -29,18 +29,6 @@ namespace {
 
 const std::string kProgram = VELOTAR_BINARY_DIR "/velotar";
 
-// What a command writes on its standard output.
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-        pclose(f);
-    }
-    return out;
-}
-
 bool tmux_installed() {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }

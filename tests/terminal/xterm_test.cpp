@@ -115,18 +115,6 @@ class VirtualDisplay {
     std::string name_;
 };
 
-// What a shell command writes on its standard output.
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-        pclose(f);
-    }
-    return out;
-}
-
 // A row as the comparison sees it: ASCII as it is, blanks as blanks, every
 // other character as '?' (which glyph a terminal gets for a line or a block
 // is the renderer's own test), trailing blanks dropped.
